@@ -1,0 +1,54 @@
+# Front door over CMake. `make run` builds and plays; `make test` builds and
+# runs every test; `make sanitize` runs the suite again under ASan and UBSan;
+# `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
+
+.PHONY: all run test sanitize fuzz format-check clean install uninstall
+
+all: $(BUILD)/korvale
+
+$(BUILD)/korvale: FORCE
+	@tools/deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=OFF > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target korvale
+
+run: $(BUILD)/korvale
+	@$(BUILD)/korvale
+
+test:
+	@tools/deps.sh test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=ON > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@tools/format-check.sh
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize:
+	@tools/deps.sh test
+	@CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON > /dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@tools/deps.sh fuzz
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALE_SANITIZE=ON \
+	  -DKORVALE_FUZZ=ON -DKORVALE_TESTS=OFF > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+format-check:
+	@tools/format-check.sh
+
+install: $(BUILD)/korvale
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@if [ -f $(BUILD)/install_manifest.txt ]; then \
+	  while read -r f; do rm -f "$$f"; done < $(BUILD)/install_manifest.txt; fi
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-fuzz
+
+FORCE:

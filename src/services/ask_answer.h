@@ -1,0 +1,17 @@
+// Taking one text item from an answer line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+// The one text item of `line`: blanks skipped at the start; a quoted item
+// runs to the next double quote (or the end of the line) and only blanks may
+// follow it; an unquoted item runs to the end of the line with trailing blanks
+// removed. A comma outside quotes, or text behind a closing quote, refuses the
+// line (no value).
+std::optional<std::string> take_item(std::string_view line);
+
+}  // namespace korvale

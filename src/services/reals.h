@@ -1,0 +1,19 @@
+// The real-arithmetic rules of the game: every game quantity is a
+// single-precision real; a value becomes one by store_single, and a board or
+// table index only through to_index.
+#pragma once
+
+#include <cstdint>
+
+namespace korvale {
+
+// Rule B: rounds to the nearest single-precision real, ties to even; tiny
+// magnitudes become subnormal or zero. A magnitude of (2 - 2^-24) * 2^127 or
+// more raises "Overflow".
+float store_single(double value);
+
+// Rule C: the nearest whole number, ties to even (2.5 gives 2, 3.5 gives 4,
+// -0.5 gives 0). A result outside -32768..32767 raises "Overflow".
+std::int16_t to_index(float value);
+
+}  // namespace korvale

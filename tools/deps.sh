@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a make target needs are installed.
+#   tools/deps.sh run    what building and running the program needs
+#   tools/deps.sh test   that, plus what the test suite needs
+#   tools/deps.sh fuzz   that, plus clang and its fuzzing runtime
+# As root the missing ones are installed with apt-get; otherwise the script
+# stops and names them.
+set -euo pipefail
+
+run_packages=(g++ cmake make)
+test_packages=(libgtest-dev libmpfr-dev libvterm-dev pkg-config tmux mandoc clang-format)
+fuzz_packages=(clang libclang-rt-dev)
+
+case "${1:-run}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  fuzz) wanted=("${run_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq < /dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" < /dev/null
