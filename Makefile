@@ -41,12 +41,20 @@ fuzz:
 format-check:
 	@tools/format-check.sh
 
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package; the list of
+# installed files stays in $(BUILD)/install_manifest.txt for `make uninstall`.
 install: $(BUILD)/korvale
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The manifest lists the installed paths without DESTDIR, and its last line
+# has no line end; give the same DESTDIR as to `make install`.
 uninstall:
-	@if [ -f $(BUILD)/install_manifest.txt ]; then \
-	  while read -r f; do rm -f "$$f"; done < $(BUILD)/install_manifest.txt; fi
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
+	  echo "$(BUILD)/install_manifest.txt not found: nothing was installed from $(BUILD)" >&2; \
+	  exit 1; fi
+	@while read -r f || [ -n "$$f" ]; do \
+	  echo "Removing $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; \
+	done < $(BUILD)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

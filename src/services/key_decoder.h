@@ -1,19 +1,79 @@
-// Decoding of the bytes a terminal sends into the keys of keys.h.
+// Decoding of the bytes a terminal sends into the keys of keys.h. The decoder
+// is a pure state machine fed one byte at a time, with the time it arrived;
+// a lone Esc is told from the start of a key's sequence by the time that
+// passes without a further byte. read_terminal_key drives it from a Terminal.
+//
+// What it understands: control bytes (8 and 127 both Backspace, 0 a beep,
+// 20 nothing), UTF-8 for the glyphs of the character set (glyphs.h), Esc
+// with a letter or digit (Alt, a beep), and the ESC [ (CSI) and ESC O (SS3)
+// sequences of xterm and VTE, tmux and screen, rxvt and the Linux console,
+// with xterm's modifier parameter (CSI 1;5D is Ctrl-Left). Any other
+// complete sequence is swallowed: no key.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
 
 namespace korvale {
 
 class Terminal;
 
+// How long after a byte of an unfinished sequence the decoder settles it: a
+// lone Esc becomes the Esc key.
+inline constexpr int escape_timeout_ms = 75;
+
 struct KeyDecoder {
-  std::string pending;  // bytes of a sequence not yet complete
+  enum class State : unsigned char { ground, escape, sequence, linux_function, utf8 };
+  State state = State::ground;
+  std::int64_t last_byte_ms = 0;  // when the last byte of a pending sequence came
+  // A control sequence: its introducer ('[' or 'O'), the bytes taken so far
+  // after it, its numeric parameters (missing ones 0), a private marker
+  // (one of < = > ?) or an intermediate byte, and whether it is malformed.
+  char introducer = 0;
+  int sequence_bytes = 0;
+  std::array<int, 4> params{};
+  int param_count = 0;
+  bool in_sub_parameter = false;
+  char private_marker = 0;
+  char intermediate = 0;
+  bool malformed = false;
+  // A UTF-8 character: what it holds so far, how many bytes are still to
+  // come, the range the next one must lie in, and whether Esc came first.
+  char32_t code_point = 0;
+  int utf8_left = 0;
+  unsigned char next_low = 0x80;
+  unsigned char next_high = 0xBF;
+  bool alt = false;
+  // Keys decoded but not yet handed out by read_terminal_key.
+  std::array<int, 2> queued{};
+  int queued_count = 0;
 };
 
+// The keys (values of keys.h) that one step completes: none, one, or two
+// (a lone Esc settled by the byte after it, then that byte's own key).
+struct DecodedKeys {
+  std::array<int, 2> keys{};
+  int count = 0;
+};
+
+// Takes one byte that arrived at `now_ms`.
+DecodedKeys key_decoder_feed(KeyDecoder& decoder, unsigned char byte, std::int64_t now_ms);
+
+// Settles a pending sequence once escape_timeout_ms have passed since its
+// last byte (a lone Esc gives the Esc key, Esc O an Alt-O beep; an
+// unfinished control sequence or UTF-8 character gives nothing). Earlier, or
+// with nothing pending, it does nothing. `force` settles at once (the input
+// has ended).
+DecodedKeys key_decoder_timeout(KeyDecoder& decoder, std::int64_t now_ms, bool force = false);
+
+// Milliseconds until key_decoder_timeout would settle the pending sequence;
+// -1 when nothing is pending.
+int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms);
+
 // Waits for and returns the next key typed at the terminal, or input_end when
-// the terminal has closed.
+// the terminal has closed. A wait cut short by the terminal (a resize, a
+// continue after a stop) returns key::ignored, so that the caller can take
+// the repaint request and call again.
 int read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
 
 }  // namespace korvale

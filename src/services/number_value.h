@@ -1,6 +1,8 @@
 // Numeric reading: the value of the number at the start of a text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace korvale {
@@ -12,5 +14,34 @@ namespace korvale {
 // Raises "Overflow" beyond the double range and "Type mismatch" for a % or &
 // suffix that the number does not meet.
 double number_value(std::string_view text);
+
+// The two halves of number_value, apart for testing: the scan takes the
+// syntax of rules A, A1, A2 and A3 and computes nothing inexact; the value
+// step is rule A1's M * 10^s.
+
+// What the scan found at the start of a text.
+struct NumberScan {
+  bool radix = false;     // &H, &O or & (rule A2); otherwise decimal (A1)
+  bool negative = false;  // a "-" sign
+  bool has_digit = false;     // at least one digit of the number's radix
+  bool has_point = false;     // decimal: a "." in the mantissa
+  bool has_exponent = false;  // decimal: an exponent letter E or D
+  // Decimal: the 18-digit integer M of the significant digits (0 when the
+  // mantissa has no non-zero digit) and the scale s, limited to -346..314.
+  std::uint64_t digits = 0;
+  int scale = 0;
+  // Radix: the 32-bit pattern, the "-" already applied modulo 2^32.
+  std::uint32_t pattern = 0;
+  char suffix = 0;      // '#', '!', '%' or '&' when one belongs to the number
+  std::size_t end = 0;  // index just after the number's last character
+};
+
+// The scan of rules A, A1, A2, A3: syntax only.
+NumberScan scan_number(std::string_view text);
+
+// The magnitude digits * 10^scale of rule A1, value steps 4 and 5: digits
+// is below 10^18, scale within -346..314. Raises "Overflow" past the double
+// range; tiny values become subnormal or +0.
+double decimal_magnitude(std::uint64_t digits, int scale);
 
 }  // namespace korvale

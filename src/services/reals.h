@@ -16,4 +16,8 @@ float store_single(double value);
 // -0.5 gives 0). A result outside -32768..32767 raises "Overflow".
 std::int16_t to_index(float value);
 
+// Rule D, comparison, needs no routine: it is the native comparison of two
+// floats (<, <=, ==, !=, >=, >), which is exact and ordered, with -0 == +0.
+// No NaN reaches one (number_value, store_single and to_index never make one).
+
 }  // namespace korvale

@@ -13,11 +13,18 @@ enum class CursorShape { overwrite, insert };
 
 struct ScreenMirror {
   // Where the real terminal's cursor is known to stand; known is false after
-  // a character of uncertain width, or before anything was placed.
+  // a character of uncertain width, or before anything was placed. col is
+  // screen_width + 1 when the last column has just been written and the
+  // terminal holds its wrap pending. row_known: at least the row is certain
+  // (a glyph of uncertain width left it on its row).
   bool known = false;
+  bool row_known = false;
   int row = 1;
   int col = 1;
   bool cursor_visible = true;
+  // The cursor shape last set, if any was.
+  bool shape_set = false;
+  CursorShape shape = CursorShape::overwrite;
 };
 
 // Start of the run at a terminal: scrolling region rows 1..24, cursor hidden.

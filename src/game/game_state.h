@@ -1,0 +1,86 @@
+// The one record of everything the game knows: the bordered board, the fixed
+// tables, the user's choices, the counts and flags, and the working values of
+// the turn in progress. Every numeric field is a single-precision real; a real
+// becomes a board or table index only through to_index, at the moment of
+// access.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+struct GameState {
+  // Cell values, [row 0..9][column 0..9]. Rows and columns 1 to 8 are the
+  // playing squares (row 1 at the top, column 1 = A); row 0, row 9, column 0
+  // and column 9 are a border that always holds 0, so every scan outward
+  // from a playing square meets an empty cell before it leaves the grid.
+  std::array<std::array<float, 10>, 10> board{};
+  // The eight directions, entries 1..8 (entry 0 unused): right, up-right,
+  // up, up-left, left, down-left, down, down-right; rows grow downwards.
+  std::array<float, 9> row_step{};
+  std::array<float, 9> col_step{};
+  // "A" to "H" for columns 1..8 (entry 0 unused).
+  std::array<std::string, 9> column_letters{};
+  // The symbol of a cell, indexed by cell value + 1: "X", ".", "O".
+  std::array<std::string, 3> cell_symbols{};
+
+  float strategy_bonus = 0;  // 0, or 2 for the best strategy
+  std::string answer;        // the last answer read from the user
+  float x_value = 0;         // -1 once the tables are filled
+  float o_value = 0;         // +1 once the tables are filled
+  float computer_count = 0;
+  float human_count = 0;
+  float pieces_on_board = 0;
+  float forfeit_flag = 0;  // 1 if the turn just before this one was forfeited
+  float computer_piece = 0;
+  float human_piece = 0;
+  float best_score = 0;
+  float best_row = 0;
+  float best_col = 0;
+  float mover_piece = 0;     // the side the move rules test or make a move for
+  float opponent_piece = 0;  // the other side
+  float adjacent_flag = 0;   // result of test_adjacent: 1 or 0
+  float flip_mode = 0;       // -1: count only; +1: count and flip
+  float flip_count = 0;      // result of count_or_flip
+  float row = 0;             // the square under consideration
+  float col = 0;
+};
+
+// Sets x_value and o_value and fills the symbol, direction and letter tables.
+// They never change afterwards.
+void fill_fixed_tables(GameState& state);
+
+// Empties the whole grid, border included, places the four starting pieces
+// (D4 and E5 O, E4 and D5 X) and sets the counts to 2, 2 and 4 and the
+// forfeit flag to 0.
+void set_up_board(GameState& state);
+
+// The cell at real row r and column c, each taken to its index by to_index.
+// An index outside the bordered grid is a fault of the caller and throws
+// std::out_of_range instead of touching memory outside the board.
+float& cell(GameState& state, float r, float c);
+float cell(const GameState& state, float r, float c);
+
+// The symbol shown for a cell value.
+const std::string& symbol_of(const GameState& state, float value);
+
+// The letter of column c (1..8).
+const std::string& column_letter(const GameState& state, float c);
+
+// Why a board breaks the game's invariants, for tests and checks.
+enum class BoardFault {
+  none,
+  border_not_empty,   // a border cell holds something other than 0
+  bad_cell_value,     // a playing square holds something other than -1, 0, +1
+  counts_do_not_add,  // computer_count + human_count != pieces_on_board
+  counts_off_board,   // the counts differ from the pieces actually on the board
+};
+
+// The first fault of the board and counts, or BoardFault::none.
+BoardFault board_fault(const GameState& state);
+bool board_is_ok(const GameState& state);
+std::string_view fault_name(BoardFault fault);
+
+}  // namespace korvale

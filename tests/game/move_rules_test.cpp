@@ -1,0 +1,178 @@
+#include "game/move_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "game/board_fixture.h"
+
+namespace korvale {
+namespace {
+
+using testing::GameFixture;
+using testing::Picture;
+using testing::picture_of;
+using testing::picture_text;
+using testing::place_picture;
+
+struct MoveRules : GameFixture {
+  // Counts (flip_mode -1) for X against O at (r, c).
+  float count_for_x(float r, float c) {
+    state.mover_piece = -1;
+    state.opponent_piece = 1;
+    state.row = r;
+    state.col = c;
+    state.flip_mode = -1;
+    count_or_flip(state);
+    return state.flip_count;
+  }
+  float flip_for_x(float r, float c) {
+    state.mover_piece = -1;
+    state.opponent_piece = 1;
+    state.row = r;
+    state.col = c;
+    state.flip_mode = 1;
+    count_or_flip(state);
+    return state.flip_count;
+  }
+  float adjacent_for_x(float r, float c) {
+    state.opponent_piece = 1;
+    state.row = r;
+    state.col = c;
+    test_adjacent(state);
+    return state.adjacent_flag;
+  }
+};
+
+TEST_F(MoveRules, RunEndingInAnEmptySquareOrTheBorderFlanksNothing) {
+  struct Case {
+    const char* name;
+    Picture board;
+    float r, c;
+  };
+  const Case cases[] = {
+      {"run ends in an empty square",
+       {"........", "........", "........", "...OO...", "........", "........", "........",
+        "........"},
+       4,
+       3},
+      {"run ends at the right border",
+       {"........", "........", "........", ".....OOO", "........", "........", "........",
+        "........"},
+       4,
+       5},
+      {"run ends at the top border, diagonally",
+       {".O......", "........", "........", "........", "........", "........", "........",
+        "........"},
+       2,
+       1},
+      {"run ends at the bottom-left corner",
+       {"........", "........", "........", "........", "........", "........", ".O......",
+        "O......."},
+       6,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place_picture(state, c.board);
+    const std::string before = picture_of(state);
+    EXPECT_EQ(adjacent_for_x(c.r, c.c), 1);
+    EXPECT_EQ(count_for_x(c.r, c.c), 0);
+    EXPECT_EQ(picture_of(state), before);
+    EXPECT_EQ(flip_for_x(c.r, c.c), 0);
+    EXPECT_EQ(picture_of(state), before) << "nothing flanked, nothing written";
+  }
+}
+
+TEST_F(MoveRules, SeveralDirectionsAddUpAndAllFlip) {
+  // The move at D4 flanks right (E4, F4), up (D3), down-left (C5) and
+  // down-right (E5, F6); the O at D6 is not flanked (D7 empty) nor is B4
+  // (A4 is empty).
+  place_picture(state, {"........",  //
+                        "...X....",  //
+                        "...O....",  //
+                        ".O..OOX.",  //
+                        "..OOO...",  //
+                        ".X.O.O..",  //
+                        "......X.",  //
+                        "........"});
+  EXPECT_EQ(count_for_x(4, 4), 6);
+  EXPECT_EQ(flip_for_x(4, 4), 6);
+  EXPECT_EQ(picture_of(state), picture_text({"........",  //
+                                             "...X....",  //
+                                             "...X....",  //
+                                             ".O.XXXX.",  //
+                                             "..XOX...",  //
+                                             ".X.O.X..",  //
+                                             "......X.",  //
+                                             "........"}));
+}
+
+TEST_F(MoveRules, RunOfSixAcrossTheWholeRow) {
+  place_picture(state, {"........", "........", "........", "........", "XOOOOOO.", "........",
+                        "........", "........"});
+  EXPECT_EQ(flip_for_x(5, 8), 6);
+  EXPECT_EQ(picture_of(state), picture_text({"........", "........", "........", "........",
+                                             "XXXXXXXX", "........", "........", "........"}));
+}
+
+TEST_F(MoveRules, AdjacencyAtTheEdgesLooksOnlyIntoTheBorder) {
+  struct Case {
+    const char* name;
+    float r, c;
+    float expected;
+  };
+  place_picture(state, {"......X.", "......O.", "........", "........", "........", "........",
+                        "........", "O......."});
+  const Case cases[] = {
+      {"H1, next to the O on G2", 1, 8, 1}, {"A1, nothing near", 1, 1, 0},
+      {"H5, nothing near", 5, 8, 0},        {"B7, next to the O on A8", 7, 2, 1},
+      {"H8, nothing near", 8, 8, 0},        {"F1, diagonally next to G2", 1, 6, 1},
+      {"E1, two columns from G2", 1, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(adjacent_for_x(c.r, c.c), c.expected);
+  }
+}
+
+// Counting and flipping agree on every empty square of many random boards,
+// and a flipping call changes exactly flip_count pieces plus the square.
+TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
+  std::mt19937 generator(7);
+  std::uniform_int_distribution<int> cell_value(-1, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    GameState board_only = state;
+    for (std::size_t r = 1; r <= 8; ++r) {
+      for (std::size_t c = 1; c <= 8; ++c) {
+        board_only.board[r][c] = static_cast<float>(cell_value(generator));
+      }
+    }
+    for (float r = 1; r <= 8; r += 1) {
+      for (float c = 1; c <= 8; c += 1) {
+        state = board_only;
+        if (cell(state, r, c) != 0) continue;
+        const float counted = count_for_x(r, c);
+        ASSERT_EQ(picture_of(state), picture_of(board_only));
+        const float flipped = flip_for_x(r, c);
+        ASSERT_EQ(counted, flipped);
+        int changed = 0;
+        for (std::size_t i = 0; i < 10; ++i) {
+          for (std::size_t j = 0; j < 10; ++j) {
+            if (state.board[i][j] != board_only.board[i][j]) ++changed;
+          }
+        }
+        ASSERT_EQ(changed, counted > 0 ? static_cast<int>(counted) + 1 : 0);
+        for (std::size_t i = 0; i < 10; ++i) {
+          ASSERT_EQ(state.board[0][i], 0);
+          ASSERT_EQ(state.board[9][i], 0);
+          ASSERT_EQ(state.board[i][0], 0);
+          ASSERT_EQ(state.board[i][9], 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvale

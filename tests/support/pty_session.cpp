@@ -1,0 +1,202 @@
+#include "support/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+namespace korvale::testing {
+
+namespace {
+
+std::int64_t now_ms() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// wchar and syscw of a process that has ended but is not yet reaped.
+WriteCounts read_counts(pid_t pid) {
+  WriteCounts counts;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  std::int64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "wchar:") counts.bytes = value;
+    if (name == "syscw:") counts.calls = value;
+  }
+  return counts;
+}
+
+}  // namespace
+
+PtySession::PtySession(const char* program, int rows, int cols, bool stdout_to_pipe)
+    : screen(rows, cols) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  int pipe_ends[2] = {-1, -1};
+  if (stdout_to_pipe && pipe(pipe_ends) != 0) std::abort();
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, STDIN_FILENO);
+    dup2(stdout_to_pipe ? pipe_ends[1] : slave_, STDOUT_FILENO);
+    dup2(slave_, STDERR_FILENO);
+    closefrom(3);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (stdout_to_pipe) {
+    close(pipe_ends[1]);
+    pipe_ = pipe_ends[0];
+  }
+}
+
+PtySession::~PtySession() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (pipe_ >= 0) close(pipe_);
+  close(slave_);
+  close(master_);
+}
+
+void PtySession::send(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = ::write(master_, keys.data(), keys.size());
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool PtySession::read_some(int ms) {
+  const int source = pipe_ >= 0 ? pipe_ : master_;
+  struct pollfd readable {
+    source, POLLIN, 0
+  };
+  if (poll(&readable, 1, ms) <= 0 || (readable.revents & POLLIN) == 0) return false;
+  char buffer[4096];
+  const ssize_t n = ::read(source, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+  output += bytes;
+  if (pipe_ < 0) screen.feed(bytes);
+  return true;
+}
+
+bool PtySession::wait_until(const std::function<bool(const VtermScreen&)>& done, int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  while (!done(screen)) {
+    const std::int64_t left = deadline - now_ms();
+    if (left <= 0) return false;
+    read_some(static_cast<int>(std::min<std::int64_t>(left, 50)));
+  }
+  return true;
+}
+
+bool PtySession::wait_for_text(std::string_view text, int timeout_ms) {
+  return wait_until(
+      [text](const VtermScreen& s) {
+        for (int r = 1; r <= s.rows(); ++r) {
+          if (s.row(r).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout_ms);
+}
+
+void PtySession::drain(int ms) {
+  const std::int64_t deadline = now_ms() + ms;
+  for (std::int64_t left = ms; left > 0; left = deadline - now_ms()) {
+    read_some(static_cast<int>(left));
+  }
+}
+
+int PtySession::wait_exit(int timeout_ms, WriteCounts* counts) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      if (counts != nullptr) *counts = read_counts(pid_);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      exited_ = true;
+      while (read_some(20)) {
+      }
+      return decode_status(status);
+    }
+    if (now_ms() >= deadline) return -1;
+    read_some(20);
+  }
+}
+
+struct termios PtySession::settings() const {
+  struct termios t {};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+void PtySession::resize(int rows, int cols) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+std::string run_with_pipes(const char* program, std::string_view input, int* status) {
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    closefrom(3);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  // The answers are small: they fit in the pipe before the program reads.
+  std::size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    result.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  *status = decode_status(raw);
+  return result;
+}
+
+}  // namespace korvale::testing

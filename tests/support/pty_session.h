@@ -1,0 +1,71 @@
+// The real program behind a pseudo-terminal, for the end-to-end tests: keys
+// go in through the master side, everything the program writes is read back
+// and fed to a libvterm screen of the same size.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/vterm_screen.h"
+
+namespace korvale::testing {
+
+struct WriteCounts {
+  std::int64_t bytes = -1;  // bytes the program wrote (wchar)
+  std::int64_t calls = -1;  // write system calls it made (syscw)
+};
+
+class PtySession {
+ public:
+  // Starts `program` with its standard input and error on a new terminal of
+  // rows x cols, its standard output there too or, with stdout_to_pipe, into
+  // a pipe read back into `output` (the screen then stays empty).
+  PtySession(const char* program, int rows, int cols, bool stdout_to_pipe = false);
+  // Kills the program if it still runs.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types `keys` at the terminal.
+  void send(std::string_view keys);
+  // Reads the program's output until `done` holds for the screen; false when
+  // timeout_ms pass first.
+  bool wait_until(const std::function<bool(const VtermScreen&)>& done, int timeout_ms = 5000);
+  // Until `text` stands somewhere on the screen.
+  bool wait_for_text(std::string_view text, int timeout_ms = 5000);
+  // Reads for `ms` milliseconds.
+  void drain(int ms);
+  // Reads until the program ends; its exit status, 128 + the signal that
+  // ended it, or -1 when it still runs after timeout_ms. `counts`, when
+  // given, receives what the program wrote over its whole run.
+  int wait_exit(int timeout_ms = 5000, WriteCounts* counts = nullptr);
+  // The terminal's settings as the program sees them.
+  struct termios settings() const;
+  // Resizes the terminal (the program gets SIGWINCH) and the screen with it.
+  void resize(int rows, int cols);
+  pid_t pid() const { return pid_; }
+
+  VtermScreen screen;
+  std::string output;  // every byte read, in order
+
+ private:
+  // Reads what is there within `ms`; false when nothing came.
+  bool read_some(int ms);
+
+  int master_ = -1;
+  int slave_ = -1;
+  int pipe_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Runs `program` with both standard streams pipes: `input` in, its output
+// back; `status` gets the exit status.
+std::string run_with_pipes(const char* program, std::string_view input, int* status);
+
+}  // namespace korvale::testing

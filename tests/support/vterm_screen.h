@@ -1,0 +1,47 @@
+// A real terminal emulator (libvterm) for the pseudo-terminal tests: bytes
+// the program wrote go in, rows of text, the cursor and its shape come out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace korvale::testing {
+
+class VtermScreen {
+ public:
+  VtermScreen(int rows, int cols);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void feed(std::string_view bytes);
+
+  // Row r (from 1) as UTF-8, trailing blanks removed.
+  std::string row(int r) const;
+  // The whole screen, rows joined by '\n', for failure messages.
+  std::string dump() const;
+  // The cursor, counted from 1.
+  int cursor_row() const;
+  int cursor_col() const;
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // The terminal properties the program set.
+  bool cursor_visible = true;
+  bool cursor_blink = true;
+  int cursor_shape = 1;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar
+  int bells = 0;
+  // Rows pushed off the top of the whole screen (the region left it).
+  int scrolled_off = 0;
+
+ private:
+  int rows_;
+  int cols_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+}  // namespace korvale::testing
