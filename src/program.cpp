@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <cfenv>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -37,12 +38,19 @@ int run(Terminal& terminal) {
 
   // Step 5 (the room for texts) has nothing to set up: texts are held in
   // ordinary strings. Step 6: the game, which ends only by throwing.
+  // An exhausted heap or a broken invariant still ends the run through the
+  // one shut-down, as a run-time error, so the terminal is always given back.
+  RunEnding ending;
   try {
     play_loop(*state, *console, random);
-  } catch (const RunEnding& ending) {
-    return shut_down(*console, ending);
+  } catch (const RunEnding& raised) {
+    ending = raised;
+  } catch (const std::bad_alloc&) {
+    ending = RunEnding{error::out_of_string_space, {CodeUnit::game, 0x0E01}};
+  } catch (const std::exception&) {
+    ending = RunEnding{error::internal_error, {CodeUnit::game, 0x3301}};
   }
-  return shut_down(*console, RunEnding{});
+  return shut_down(*console, ending);
 }
 
 }  // namespace korvale

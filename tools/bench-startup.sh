@@ -17,7 +17,10 @@
 # resident set size that wait4() reports for each run (the figure
 # /usr/bin/time -v prints, which is shown once per program as a check when
 # it is installed). The programs run in turn, round after round, so that a
-# slow moment of the machine falls on all of them alike.
+# slow moment of the machine falls on all of them alike. The exit status is
+# 1 when the build's default link (KORVALE_RUNTIME_LINK in CMakeLists.txt)
+# misses the goal: start-up within 1.5 times and peak memory within 1.6
+# times those of the minimal C program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,28 +1,322 @@
+// The real program at a pseudo-terminal, its output read through libvterm:
+// what a user sees and types, row by row.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
 
-TEST(Explore, Dump) {
-  PtySession s(KORVALE_BINARY, 25, 80);
-  ASSERT_TRUE(s.wait_for_text("STRATEGY"));
-  s.send("Y\r");
-  ASSERT_TRUE(s.wait_for_text("X OR O"));
-  s.send("X\r");
-  ASSERT_TRUE(s.wait_for_text("FIRST"));
-  s.send("Y\r");
-  ASSERT_TRUE(s.wait_for_text("YOUR MOVE"));
-  s.send("3 D");
-  s.drain(300);
-  std::printf("%s", s.screen.dump().c_str());
-  s.send("\x03");
-  ASSERT_TRUE(s.wait_for_text("Hit any key"));
-  s.drain(700);
-  s.send("x");
-  EXPECT_EQ(s.wait_exit(), 0);
-  std::printf("%s", s.screen.dump().c_str());
+constexpr const char* title_row = "                   *** KORVALE ***";
+constexpr const char* move_prompt = "YOUR MOVE -- (ROW COL) ? ";
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class TerminalGame : public ::testing::Test {
+ protected:
+  void start(int rows = 25, int cols = 80) {
+    session = std::make_unique<PtySession>(KORVALE_BINARY, rows, cols);
+  }
+  VtermScreen& screen() { return session->screen; }
+
+  // The program shows the cursor only while it waits for an answer.
+  bool wait_for_prompt() {
+    return session->wait_until([](const VtermScreen& s) { return s.cursor_visible; });
+  }
+  void answer(const std::string& text) {
+    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+    session->send(text + "\r");
+    ASSERT_TRUE(session->wait_until([](const VtermScreen& s) { return !s.cursor_visible; }))
+        << screen().dump();
+  }
+  // Best strategy, X, the human first: the first move question.
+  void to_first_move() {
+    answer("Y");
+    answer("X");
+    answer("Y");
+    ASSERT_TRUE(session->wait_for_text(move_prompt)) << screen().dump();
+    ASSERT_TRUE(wait_for_prompt());
+  }
+  std::string cursor_row_text() { return screen().row(screen().cursor_row()); }
+  // Types `keys` and waits until the cursor's row reads `row`.
+  bool type_until_row(const std::string& keys, const std::string& row) {
+    session->send(keys);
+    return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
+                               2000);
+  }
+  // The key wait: once "Hit any key" shows, a key after the pause ends the
+  // run; the status.
+  int press_key_to_end() {
+    EXPECT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
+    session->drain(800);
+    session->send("x");
+    return session->wait_exit();
+  }
+
+  std::unique_ptr<PtySession> session;
+};
+
+TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
+  start();
+  ASSERT_TRUE(wait_for_prompt());
+  EXPECT_EQ(screen().row(1), title_row);
+  EXPECT_EQ(screen().row(2), "");
+  EXPECT_EQ(screen().row(3), "SHOULD I PLAY MY BEST STRATEGY? ");
+  EXPECT_EQ(screen().cursor_row(), 3);
+  EXPECT_EQ(screen().cursor_col(), 33);
+  EXPECT_EQ(screen().cursor_shape, 2);  // underline: overwrite mode
+  to_first_move();
+  const char* expected[] = {
+      title_row,
+      "",
+      "SHOULD I PLAY MY BEST STRATEGY? Y",
+      "DO YOU WANT TO HAVE X OR O ? X",
+      "DO YOU WANT TO GO FIRST? Y",
+      "",
+      "    A B C D E F G H       COMPUTER           HUMAN",
+      " 1  . . . . . . . .         2                 2",
+      " 2  . . . . . . . .",
+      " 3  . . . . . . . .",
+      " 4  . . . O X . . .",
+      " 5  . . . X O . . .",
+      " 6  . . . . . . . .",
+      " 7  . . . . . . . .",
+      " 8  . . . . . . . .",
+      "",
+      move_prompt,
+  };
+  for (int r = 1; r <= 17; ++r) {
+    EXPECT_EQ(screen().row(r), expected[r - 1]) << "row " << r << "\n" << screen().dump();
+  }
+  for (int r = 18; r <= 25; ++r) EXPECT_EQ(screen().row(r), "") << "row " << r;
+  EXPECT_EQ(screen().cursor_row(), 17);
+  EXPECT_EQ(screen().cursor_col(), 26);
+  // A legal move clears the screen and shows the gain and the new board.
+  answer("3 D");
+  ASSERT_TRUE(session->wait_for_text("THAT GIVES YOU  1  OF MY PIECES")) << screen().dump();
+  EXPECT_EQ(screen().row(1), "THAT GIVES YOU  1  OF MY PIECES");
+}
+
+// The editor at the terminal, key sequences as a terminal sends them. Each
+// case starts from an empty answer at the move question and ends with
+// Ctrl-U, which erases the line again.
+TEST_F(TerminalGame, LineEditorKeys) {
+  start();
+  to_first_move();
+  const std::string prompt = move_prompt;
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string line;
+    int shape;  // 1 block (insert mode), 2 underline (overwrite mode)
+  };
+  const Case cases[] = {
+      {"typing", "3 D", "3 D", 2},
+      {"overwrite after left", "ABC\x1b[D\x1b[DX", "AXC", 2},
+      {"insert after home", "ABC\x1b[H\x1b[2~X", "XABC", 1},
+      {"backspace arriving as 127", "ABC\x7f", "AB", 2},
+      {"backspace arriving as 8", "ABC\x08\x08", "A", 2},
+      {"the delete key's sequence", "ABC\x1b[H\x1b[3~", "BC", 2},
+      {"ctrl-left then ctrl-end", "AB CD\x1b[1;5D\x1b[1;5F", "AB ", 2},
+      {"end after home", "AB\x1bOH\x1bOFC", "ABC", 2},
+      {"tab", "A\t|", "A       |", 2},
+      {"a glyph typed as UTF-8", "A\xe2\x98\xba" "B", "A\u263a" "B", 2},
+      {"function keys do nothing", "A\x1bOP\x1b[15~\x1b[[A" "B", "AB", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(type_until_row(c.keys, prompt + c.line)) << screen().dump();
+    EXPECT_EQ(screen().cursor_shape, c.shape);
+    ASSERT_TRUE(type_until_row("\x15", prompt)) << screen().dump();
+  }
+  // A lone Esc erases the line once its wait has passed.
+  ASSERT_TRUE(type_until_row("AB", prompt + "AB"));
+  session->send("\x1b");
+  session->drain(300);
+  EXPECT_TRUE(type_until_row("Z", prompt + "Z")) << screen().dump();
+  // The cursor follows the edit position.
+  ASSERT_TRUE(type_until_row("\x15" "ABCD\x1b[D\x1b[D", prompt + "ABCD"));
+  EXPECT_TRUE(session->wait_until([](const VtermScreen& s) { return s.cursor_col() == 28; }))
+      << screen().dump();
+}
+
+// 255 characters fit, the 256th beeps and changes nothing; the line runs on
+// over the following rows.
+TEST_F(TerminalGame, LineLimit) {
+  start();
+  to_first_move();
+  const int bells = screen().bells;
+  session->send(std::string(255, 'A'));
+  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
+    return s.row(20) == std::string(20, 'A') && s.cursor_row() == 20 && s.cursor_col() == 21;
+  })) << screen().dump();
+  EXPECT_EQ(screen().row(17), move_prompt + std::string(55, 'A'));
+  EXPECT_EQ(screen().row(18), std::string(80, 'A'));
+  EXPECT_EQ(screen().row(19), std::string(80, 'A'));
+  session->send("B");
+  ASSERT_TRUE(session->wait_until([&](const VtermScreen& s) { return s.bells > bells; }));
+  session->drain(100);
+  EXPECT_EQ(screen().row(20), std::string(20, 'A'));
+  // Erased, the rows are blank again.
+  ASSERT_TRUE(type_until_row("\x15", move_prompt));
+  EXPECT_EQ(screen().row(18), "");
+  EXPECT_EQ(screen().row(20), "");
+}
+
+// Ctrl-C at a question: "*Break*" right after the typed text, even with the
+// edit position inside it, the key wait on the next row, status 0, and the
+// terminal's settings as they were.
+TEST_F(TerminalGame, BreakAtAQuestion) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D\x1b[H", std::string(move_prompt) + "3 D"));
+  session->send("\x03");
+  ASSERT_TRUE(session->wait_for_text("*Break*")) << screen().dump();
+  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D*Break*");
+  EXPECT_EQ(screen().row(18), "Hit any key to return to system");
+  // Keys typed during the pause are dropped, and so is what the last key
+  // leaves: nothing reaches the shell.
+  session->send("qq");
+  EXPECT_EQ(press_key_to_end(), 0);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+  EXPECT_EQ(screen().cursor_row(), 19);
+  EXPECT_EQ(screen().cursor_col(), 1);
+  EXPECT_TRUE(screen().cursor_visible);
+  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D*Break*");
+}
+
+TEST_F(TerminalGame, RunTimeErrorReport) {
+  start();
+  to_first_move();
+  answer("1E39 A");
+  ASSERT_TRUE(session->wait_for_text("Overflow in module KORVA    at address ")) << screen().dump();
+  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "1E39 A");
+  EXPECT_EQ(screen().row(18), "");
+  EXPECT_EQ(screen().row(19).substr(0, 39), "Overflow in module KORVA    at address ");
+  EXPECT_EQ(screen().row(19).size(), 48u);
+  EXPECT_EQ(screen().row(20), "");
+  EXPECT_EQ(screen().row(21), "Hit any key to return to system");
+  EXPECT_EQ(press_key_to_end(), 0);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+  EXPECT_EQ(screen().cursor_row(), 22);
+}
+
+// A signal from outside gives the terminal back before the process goes.
+TEST_F(TerminalGame, TerminatedBySignal) {
+  struct Case {
+    int signal_number;
+  };
+  for (const Case c : {Case{SIGTERM}, Case{SIGHUP}, Case{SIGINT}}) {
+    SCOPED_TRACE(c.signal_number);
+    start();
+    ASSERT_TRUE(wait_for_prompt());
+    EXPECT_FALSE(same_settings(session->settings(), session->initial_settings));
+    kill(session->pid(), c.signal_number);
+    EXPECT_EQ(session->wait_exit(), 128 + c.signal_number);
+    EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+    EXPECT_TRUE(screen().cursor_visible);
+    // The whole screen scrolls again.
+    screen().feed("\x1b[25;1HEND\n");
+    EXPECT_EQ(screen().row(24), "END");
+  }
+}
+
+// Stopped from outside, the terminal is the shell's; continued, the program
+// takes it back and draws its screen again.
+TEST_F(TerminalGame, StopAndContinue) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", std::string(move_prompt) + "3 D"));
+  kill(session->pid(), SIGTSTP);
+  ASSERT_TRUE(session->wait_until(
+      [this](const VtermScreen&) {
+        return same_settings(session->settings(), session->initial_settings);
+      },
+      2000));
+  // Whatever the shell did to the screen meanwhile.
+  screen().feed("\x1b[2J\x1b[Hshell$ fg");
+  kill(session->pid(), SIGCONT);
+  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
+    return s.row(1) == title_row && s.cursor_visible;
+  })) << screen().dump();
+  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D");
+  EXPECT_EQ(screen().cursor_row(), 17);
+  EXPECT_EQ(screen().cursor_col(), 29);
+  EXPECT_EQ(screen().row(11), " 4  . . . O X . . .");
+  // Raw mode again: a key arrives at once, and Ctrl-C is a key.
+  EXPECT_FALSE(same_settings(session->settings(), session->initial_settings));
+  ASSERT_TRUE(type_until_row("X", std::string(move_prompt) + "3 DX"));
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
+}
+
+// A resize redraws the screen from the program's own picture of it.
+TEST_F(TerminalGame, ResizeRepaints) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("4 C", std::string(move_prompt) + "4 C"));
+  screen().feed("\x1b[2J\x1b[r\x1b[5;5Hgarbage");
+  session->resize(30, 100);
+  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) { return s.row(1) == title_row; }))
+      << screen().dump();
+  EXPECT_EQ(screen().row(5), "DO YOU WANT TO GO FIRST? Y");
+  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "4 C");
+  EXPECT_EQ(screen().cursor_row(), 17);
+  EXPECT_EQ(screen().cursor_col(), 29);
+  EXPECT_TRUE(screen().cursor_visible);
+}
+
+// On a larger terminal the game keeps to the top-left 80x25: its text
+// window scrolls in rows 1..24 and the rows below stay blank.
+TEST_F(TerminalGame, LargerTerminal) {
+  start(30, 100);
+  ASSERT_TRUE(wait_for_prompt());
+  EXPECT_EQ(screen().row(1), title_row);
+  EXPECT_EQ(screen().cursor_row(), 3);
+  // Refused answers: each adds its row, an empty row and "Redo from start".
+  for (int i = 0; i < 8; ++i) answer("3,C");
+  ASSERT_TRUE(wait_for_prompt());
+  EXPECT_EQ(screen().cursor_row(), 24);
+  EXPECT_EQ(screen().row(24), "? ");
+  EXPECT_EQ(screen().row(23), "Redo from start");
+  for (int r = 25; r <= 30; ++r) EXPECT_EQ(screen().row(r), "") << "row " << r;
+  EXPECT_EQ(screen().scrolled_off, 0);
+  answer("Y");
+  ASSERT_TRUE(session->wait_for_text("X OR O")) << screen().dump();
+  EXPECT_EQ(screen().row(24), "DO YOU WANT TO HAVE X OR O ? ");
+}
+
+// With the standard output a pipe, not one control sequence goes into it,
+// whether the input is a terminal or a pipe too.
+TEST(TerminalStreams, NoControlSequencesIntoAPipe) {
+  {
+    PtySession session(KORVALE_BINARY, 25, 80, true);
+    ASSERT_TRUE(session.wait_until([](const VtermScreen&) { return false; }, 300) || true);
+    session.send("Y\rX\r");
+    session.drain(300);
+    session.send("3 D\x03");
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_NE(session.output.find("SHOULD I PLAY MY BEST STRATEGY? Y\r\n"), std::string::npos)
+        << session.output;
+    EXPECT_NE(session.output.find("*Break*"), std::string::npos) << session.output;
+    EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+  }
+  int status = -1;
+  const std::string output = run_with_pipes(KORVALE_BINARY, "Y\r\nX\r\nY\r\n3 D\r\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("Input past end of file"), std::string::npos) << output;
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
 }
 
 }  // namespace

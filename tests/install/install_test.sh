@@ -4,6 +4,7 @@
 # pipe, and takes the installation away again with `make uninstall`.
 #   tests/install/install_test.sh BUILD_DIR SOURCE_DIR GAMES_DIR
 # GAMES_DIR is where the build installs the program, relative to the prefix.
+# CMAKE names the cmake to use (default: the one on PATH).
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -33,7 +34,7 @@ trap restore EXIT
 
 dest="$scratch/root"
 mkdir "$dest"
-DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" ||
+DESTDIR="$dest" "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" > "$scratch/install.log" ||
   fail "cmake --install failed: $(cat "$scratch/install.log")"
 
 program="$dest$prefix/$games_dir/korvale"

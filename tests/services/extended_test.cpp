@@ -286,8 +286,8 @@ TEST(Extended, ToSingleRoundsWithSubnormals) {
       {"half of it: a tie, to zero", at(top, -150), 0.0f},
       {"just above half", at(top + 1, -150), 0x1p-149f},
       {"1.5 of it: to even", at(0xC000000000000000, -149), 0x1p-148f},
-      {"largest subnormal", at(0xFFFFFC0000000000, -127), 0x1.fffffcp-127f},
-      {"half below the smallest normal: to even (up)", at(0xFFFFFE0000000000, -127), 0x1p-126f},
+      {"largest subnormal", at(0xFFFFFE0000000000, -127), 0x1.fffffcp-127f},
+      {"half below the smallest normal: to even (up)", at(0xFFFFFF0000000000, -127), 0x1p-126f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -270,11 +270,11 @@ TEST(NumberValue, TwoHundredFiftyFiveCharacters) {
       {"40000" + std::string(250, '\r') + "%", 40000.0},  // "%" is the 256th character
       {"&H" + std::string(254, '0') + "F", 15.0},
       {"&H" + std::string(255, '0') + "F", 0.0},
-      {"&H" + std::string(255, '0') + "%", 0.0},
+      {"&H" + std::string(250, '0') + "10000%", 65536.0},  // "%" is the 256th after "&H"
   };
   for (const ValueCase& c : cases) expect_value(c);
   expect_error({"40000" + std::string(249, '\r') + "%", error::type_mismatch});
-  expect_error({"&H" + std::string(254, '0') + "%", error::type_mismatch});
+  expect_error({"&H" + std::string(249, '0') + "10000%", error::type_mismatch});
 }
 
 // The scan alone: syntax, M, s and where the number ends.

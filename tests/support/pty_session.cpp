@@ -50,6 +50,7 @@ PtySession::PtySession(const char* program, int rows, int cols, bool stdout_to_p
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  tcgetattr(slave_, &initial_settings);
   int pipe_ends[2] = {-1, -1};
   if (stdout_to_pipe && pipe(pipe_ends) != 0) std::abort();
   pid_ = fork();

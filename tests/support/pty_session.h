@@ -52,6 +52,8 @@ class PtySession {
 
   VtermScreen screen;
   std::string output;  // every byte read, in order
+  // The terminal's settings before the program started.
+  struct termios initial_settings {};
 
  private:
   // Reads what is there within `ms`; false when nothing came.
