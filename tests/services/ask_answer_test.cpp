@@ -5,6 +5,7 @@
 #include "services/console.h"
 #include "services/endings.h"
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace korvale {
 namespace {
@@ -53,11 +54,7 @@ TEST(AskAnswer, ScreenShowsRetryUnderAnEmptyRow) {
   fix_terminal_flags(console);
   print_text(console, "DO YOU WANT TO GO FIRST", LineEnd::stay);
   EXPECT_EQ(ask_answer(console), "Y");
-  auto row = [&](int r) {
-    const auto& cells = console.screen.cells[static_cast<std::size_t>(r - 1)];
-    std::string text(cells.begin(), cells.end());
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
+  auto row = [&](int r) { return testing::screen_row(console.screen, r); };
   EXPECT_EQ(row(1), "DO YOU WANT TO GO FIRST? 3,C");
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(row(3), "Redo from start");

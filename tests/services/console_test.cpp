@@ -6,6 +6,7 @@
 
 #include "services/endings.h"
 #include "support/fake_terminal.h"
+#include "support/screen_rows.h"
 
 namespace korvale {
 namespace {
@@ -21,11 +22,7 @@ struct ConsoleFixture : ::testing::Test {
     terminal.stdout_is_terminal = true;
     fix_terminal_flags(console);
   }
-  std::string row_text(int row) const {
-    const auto& cells = console.screen.cells[static_cast<std::size_t>(row - 1)];
-    std::string text(cells.begin(), cells.end());
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
 };
 
 TEST_F(ConsoleFixture, StreamLineEndsAreCrLfAndTheColumnIsCounted) {
