@@ -113,7 +113,10 @@ void platform_failure(int n) {
 }
 
 void startup_failure() {
-  write_early("\n" + std::string(find_message(message_key::out_of_memory).text) + "\n");
+  std::string text(1, '\n');
+  text.append(find_message(message_key::out_of_memory).text);
+  text.push_back('\n');
+  write_early(text);
   std::_Exit(0);
 }
 

@@ -89,17 +89,24 @@ std::string number_digits(float value) {
   }
 
   const int k = static_cast<int>(digits.size());
+  std::string text;
   if (std::abs(e) <= 7 && k + e <= 7) {
-    if (e >= 0) return digits + std::string(static_cast<std::size_t>(e), '0');
-    if (k + e > 0) {
-      const auto point = static_cast<std::size_t>(k + e);
-      return digits.substr(0, point) + "." + digits.substr(point);
+    if (e >= 0) {
+      text = digits;
+      text.append(static_cast<std::size_t>(e), '0');
+    } else if (k + e > 0) {
+      text = digits;
+      text.insert(static_cast<std::size_t>(k + e), 1, '.');
+    } else {
+      text.assign(1, '.');
+      text.append(static_cast<std::size_t>(-(k + e)), '0');
+      text.append(digits);
     }
-    return "." + std::string(static_cast<std::size_t>(-(k + e)), '0') + digits;
+    return text;
   }
   const int x = e + k - 1;
-  std::string text = digits.substr(0, 1);
-  if (k > 1) text += "." + digits.substr(1);
+  text = digits;
+  if (k > 1) text.insert(1, 1, '.');
   text += x < 0 ? "E-" : "E+";
   const int magnitude = std::abs(x);
   text += static_cast<char>('0' + magnitude / 10);
@@ -108,7 +115,10 @@ std::string number_digits(float value) {
 }
 
 std::string number_text(float value) {
-  return (value < 0 ? "-" : " ") + number_digits(value) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += number_digits(value);
+  text += ' ';
+  return text;
 }
 
 }  // namespace korvale

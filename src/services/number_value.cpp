@@ -140,7 +140,7 @@ NumberScan scan_decimal(std::string_view text, std::size_t first) {
     for (;;) {
       cursor.skip_blanks();
       if (cursor.done() || !is_decimal_digit(cursor.peek())) break;
-      exponent = std::min(exponent * 10 + (cursor.peek() - 48), 32766);
+      exponent = std::min(exponent * 10 + (cursor.peek() - '0'), exponent_cap);
       cursor.take();
     }
     if (exponent_negative) exponent = -exponent;

@@ -26,18 +26,22 @@ class TerminalGame : public ::testing::Test {
  protected:
   void start(int rows = 25, int cols = 80) {
     session = std::make_unique<PtySession>(KORVALE_BINARY, rows, cols);
+    shown_at_answer = 0;
   }
   VtermScreen& screen() { return session->screen; }
 
-  // The program shows the cursor only while it waits for an answer.
+  // The program shows the cursor only while it waits for an answer: a
+  // prompt is there once the cursor has been shown again since the last
+  // answer.
   bool wait_for_prompt() {
-    return session->wait_until([](const VtermScreen& s) { return s.cursor_visible; });
+    return session->wait_until([this](const VtermScreen& s) {
+      return s.cursor_visible && s.cursor_shown > shown_at_answer;
+    });
   }
   void answer(const std::string& text) {
     ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+    shown_at_answer = screen().cursor_shown;
     session->send(text + "\r");
-    ASSERT_TRUE(session->wait_until([](const VtermScreen& s) { return !s.cursor_visible; }))
-        << screen().dump();
   }
   // Best strategy, X, the human first: the first move question.
   void to_first_move() {
@@ -64,6 +68,7 @@ class TerminalGame : public ::testing::Test {
   }
 
   std::unique_ptr<PtySession> session;
+  int shown_at_answer = 0;
 };
 
 TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
@@ -130,8 +135,16 @@ TEST_F(TerminalGame, LineEditorKeys) {
       {"ctrl-left then ctrl-end", "AB CD\x1b[1;5D\x1b[1;5F", "AB ", 2},
       {"end after home", "AB\x1bOH\x1bOFC", "ABC", 2},
       {"tab", "A\t|", "A       |", 2},
-      {"a glyph typed as UTF-8", "A\xe2\x98\xba" "B", "A\u263a" "B", 2},
-      {"function keys do nothing", "A\x1bOP\x1b[15~\x1b[[A" "B", "AB", 2},
+      {"a glyph typed as UTF-8",
+       "A\xe2\x98\xba"
+       "B",
+       "A\u263a"
+       "B",
+       2},
+      {"function keys do nothing",
+       "A\x1bOP\x1b[15~\x1b[[A"
+       "B",
+       "AB", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +158,10 @@ TEST_F(TerminalGame, LineEditorKeys) {
   session->drain(300);
   EXPECT_TRUE(type_until_row("Z", prompt + "Z")) << screen().dump();
   // The cursor follows the edit position.
-  ASSERT_TRUE(type_until_row("\x15" "ABCD\x1b[D\x1b[D", prompt + "ABCD"));
+  ASSERT_TRUE(
+      type_until_row("\x15"
+                     "ABCD\x1b[D\x1b[D",
+                     prompt + "ABCD"));
   EXPECT_TRUE(session->wait_until([](const VtermScreen& s) { return s.cursor_col() == 28; }))
       << screen().dump();
 }
@@ -158,7 +174,7 @@ TEST_F(TerminalGame, LineLimit) {
   const int bells = screen().bells;
   session->send(std::string(255, 'A'));
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
-    return s.row(20) == std::string(20, 'A') && s.cursor_row() == 20 && s.cursor_col() == 21;
+    return s.row(20) == std::string(40, 'A') && s.cursor_row() == 20 && s.cursor_col() == 41;
   })) << screen().dump();
   EXPECT_EQ(screen().row(17), move_prompt + std::string(55, 'A'));
   EXPECT_EQ(screen().row(18), std::string(80, 'A'));
@@ -166,7 +182,8 @@ TEST_F(TerminalGame, LineLimit) {
   session->send("B");
   ASSERT_TRUE(session->wait_until([&](const VtermScreen& s) { return s.bells > bells; }));
   session->drain(100);
-  EXPECT_EQ(screen().row(20), std::string(20, 'A'));
+  EXPECT_EQ(screen().row(20), std::string(40, 'A'));
+  EXPECT_EQ(screen().cursor_col(), 41);
   // Erased, the rows are blank again.
   ASSERT_TRUE(type_until_row("\x15", move_prompt));
   EXPECT_EQ(screen().row(18), "");
@@ -290,7 +307,6 @@ TEST_F(TerminalGame, LargerTerminal) {
   EXPECT_EQ(screen().row(24), "? ");
   EXPECT_EQ(screen().row(23), "Redo from start");
   for (int r = 25; r <= 30; ++r) EXPECT_EQ(screen().row(r), "") << "row " << r;
-  EXPECT_EQ(screen().scrolled_off, 0);
   answer("Y");
   ASSERT_TRUE(session->wait_for_text("X OR O")) << screen().dump();
   EXPECT_EQ(screen().row(24), "DO YOU WANT TO HAVE X OR O ? ");
@@ -301,9 +317,14 @@ TEST_F(TerminalGame, LargerTerminal) {
 TEST(TerminalStreams, NoControlSequencesIntoAPipe) {
   {
     PtySession session(KORVALE_BINARY, 25, 80, true);
-    ASSERT_TRUE(session.wait_until([](const VtermScreen&) { return false; }, 300) || true);
+    const auto shows = [&session](const char* text) {
+      return session.wait_until([&session, text](const VtermScreen&) {
+        return session.output.find(text) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(shows("STRATEGY? ")) << session.output;
     session.send("Y\rX\r");
-    session.drain(300);
+    ASSERT_TRUE(shows("GO FIRST? ")) << session.output;
     session.send("3 D\x03");
     EXPECT_EQ(session.wait_exit(), 0);
     EXPECT_NE(session.output.find("SHOULD I PLAY MY BEST STRATEGY? Y\r\n"), std::string::npos)

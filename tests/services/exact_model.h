@@ -127,13 +127,13 @@ class ExactModel {
  public:
   ExactModel() {
     for (int k = 0; k < 19; ++k) {
-      const unsigned long n = k < 7 ? k + 1 : k < 14 ? 8 * (k - 6) : 64 * (k - 13);
+      const int n = k < 7 ? k + 1 : k < 14 ? 8 * (k - 6) : 64 * (k - 13);
       mpfr_init2(powers_[k], 64);
       mpfr_init2(reciprocals_[k], 64);
-      mpfr_ui_pow_ui(powers_[k], 10, n, MPFR_RNDN);
+      mpfr_ui_pow_ui(powers_[k], 10, static_cast<unsigned long>(n), MPFR_RNDN);
       mpfr_t exact;
       mpfr_init2(exact, 1100);  // 10^320 needs 1064 bits
-      mpfr_ui_pow_ui(exact, 10, n, MPFR_RNDN);
+      mpfr_ui_pow_ui(exact, 10, static_cast<unsigned long>(n), MPFR_RNDN);
       mpfr_ui_div(reciprocals_[k], 1, exact, MPFR_RNDN);
       mpfr_clear(exact);
     }

@@ -131,8 +131,8 @@ Extended nearest_reciprocal(int n) {
 }
 
 TEST(PowersOfTen, TablesAreTheNearestExtendedReals) {
-  for (int k = 0; k < 19; ++k) {
-    const int n = power_of_ten_exponent(k);
+  for (std::size_t k = 0; k < 19; ++k) {
+    const int n = power_of_ten_exponent(static_cast<int>(k));
     SCOPED_TRACE("10^" + std::to_string(n));
     const Extended power = nearest_power(n);
     EXPECT_EQ(powers_of_ten[k].significand, power.significand);

@@ -62,16 +62,21 @@ TEST(RandomFraction, NegativeSeedsFromThePattern) {
 }
 
 TEST(RandomFraction, FullPeriod) {
-  std::vector<bool> seen(16777216, false);
+  std::vector<std::uint64_t> seen(16777216 / 64, 0);  // one bit per state
+  std::uint32_t repeats = 0;
+  std::uint32_t out_of_range = 0;
   RandomState state;
   for (std::uint32_t i = 0; i < 16777216u; ++i) {
     const float fraction = random_fraction(state, 1.0f);
-    ASSERT_FALSE(seen[state.s]) << "state " << state.s << " again after " << i << " draws";
-    seen[state.s] = true;
-    ASSERT_LT(fraction, 1.0f);
-    ASSERT_GE(fraction, 0.0f);
+    std::uint64_t& word = seen[state.s / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (state.s % 64);
+    repeats += (word & bit) != 0 ? 1 : 0;
+    word |= bit;
+    out_of_range += fraction < 0.0f || fraction >= 1.0f ? 1 : 0;
   }
-  EXPECT_EQ(state.s, 327680u);  // back at the start after 2^24 draws
+  EXPECT_EQ(repeats, 0u);  // 2^24 draws, 2^24 different states
+  EXPECT_EQ(out_of_range, 0u);
+  EXPECT_EQ(state.s, 327680u);  // back at the start
 }
 
 }  // namespace

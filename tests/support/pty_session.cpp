@@ -163,6 +163,7 @@ void PtySession::resize(int rows, int cols) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
+  screen.resize(rows, cols);
   ioctl(master_, TIOCSWINSZ, &size);
 }
 

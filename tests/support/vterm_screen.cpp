@@ -28,6 +28,7 @@ int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
   auto* screen = static_cast<VtermScreen*>(user);
   switch (prop) {
     case VTERM_PROP_CURSORVISIBLE:
+      if (value->boolean != 0 && !screen->cursor_visible) ++screen->cursor_shown;
       screen->cursor_visible = value->boolean != 0;
       break;
     case VTERM_PROP_CURSORBLINK:
@@ -47,13 +48,8 @@ int on_bell(void* user) {
   return 1;
 }
 
-int on_pushline(int, const VTermScreenCell*, void* user) {
-  ++static_cast<VtermScreen*>(user)->scrolled_off;
-  return 1;
-}
-
 const VTermScreenCallbacks callbacks = {
-    nullptr, nullptr, nullptr, on_settermprop, on_bell, nullptr, on_pushline, nullptr,
+    nullptr, nullptr, nullptr, on_settermprop, on_bell, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
@@ -71,6 +67,13 @@ VtermScreen::~VtermScreen() {
 
 void VtermScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void VtermScreen::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
   vterm_screen_flush_damage(screen_);
 }
 

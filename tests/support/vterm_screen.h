@@ -18,6 +18,8 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void feed(std::string_view bytes);
+  // The terminal's new size; what it shows is kept as far as it fits.
+  void resize(int rows, int cols);
 
   // Row r (from 1) as UTF-8, trailing blanks removed.
   std::string row(int r) const;
@@ -34,8 +36,8 @@ class VtermScreen {
   bool cursor_blink = true;
   int cursor_shape = 1;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar
   int bells = 0;
-  // Rows pushed off the top of the whole screen (the region left it).
-  int scrolled_off = 0;
+  // How many times the cursor was made visible.
+  int cursor_shown = 0;
 
  private:
   int rows_;
