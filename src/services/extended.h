@@ -1,12 +1,12 @@
-// The 64-bit-significand real of the numeric rules (Part 2.2), done in
+// The 64-bit-significand real of the numeric rules, done in
 // integers so that every result is the same on any host: no long double, no
 // floating-point environment, no host rounding mode.
 //
 // A value is (-1)^negative * significand * 2^exponent. A non-zero value is
 // normalised (bit 63 of the significand set); zero has significand 0. The
 // exponent is an int, far wider than the 15 bits of the 80-bit format, so
-// nothing here ever overflows or underflows: the callers' ranges (Part 2.2
-// limits the scale to -346..314) keep every value far inside the 80-bit
+// nothing here ever overflows or underflows: the callers' ranges (the
+// numeric reading limits the scale to -346..314) keep every value far inside the 80-bit
 // format's range as well, where its results and these agree.
 #pragma once
 

@@ -23,7 +23,7 @@ constexpr int min_scale = -346;
 constexpr int max_scale = 314;
 
 // Step 1 skips these at the start of the text; the decimal number skips
-// carriage returns as well (rule A1), a radix number no blank at all.
+// carriage returns as well, a radix number no blank at all.
 bool is_start_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
@@ -84,7 +84,7 @@ void take_suffix(Cursor& cursor, NumberScan& scan) {
   }
 }
 
-// Rule A1 from `first`; blanks are skipped everywhere, never ending it.
+// A decimal number from `first`; blanks are skipped everywhere, never ending it.
 NumberScan scan_decimal(std::string_view text, std::size_t first) {
   NumberScan scan;
   Cursor cursor(text, first);
@@ -157,7 +157,7 @@ NumberScan scan_decimal(std::string_view text, std::size_t first) {
   return scan;
 }
 
-// Rule A2 for the "&" at `prefix`. No blank is skipped.
+// A radix number for the "&" at `prefix`. No blank is skipped.
 NumberScan scan_radix(std::string_view text, std::size_t prefix) {
   NumberScan scan;
   scan.radix = true;
@@ -193,7 +193,7 @@ NumberScan scan_radix(std::string_view text, std::size_t prefix) {
   return scan;
 }
 
-// Rule A2 step 4: the pattern as a signed 32-bit integer, or as a signed
+// The value of a radix number: the pattern as a signed 32-bit integer, or as a signed
 // 16-bit one when it lies in 0..65535 and the suffix is not "&".
 double radix_value(const NumberScan& scan) {
   if (scan.pattern <= 0xFFFFu && scan.suffix != '&') {
@@ -202,7 +202,7 @@ double radix_value(const NumberScan& scan) {
   return static_cast<std::int32_t>(scan.pattern);
 }
 
-// Rule A3 for "%" and "&": only a whole number in the suffix's range.
+// The type suffixes "%" and "&": only a whole number in the suffix's range.
 void check_suffix(const NumberScan& scan, double value) {
   if (scan.suffix != '%' && scan.suffix != '&') return;
   const bool integer_form = scan.has_digit && !scan.has_point && !scan.has_exponent;

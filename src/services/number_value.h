@@ -16,13 +16,13 @@ namespace korvale {
 double number_value(std::string_view text);
 
 // The two halves of number_value, apart for testing: the scan takes the
-// syntax of rules A, A1, A2 and A3 and computes nothing inexact; the value
-// step is rule A1's M * 10^s.
+// syntax of a number (blanks, sign, digits, point, exponent, radix prefix,
+// suffix) and computes nothing inexact; the value step is M * 10^s.
 
 // What the scan found at the start of a text.
 struct NumberScan {
-  bool radix = false;     // &H, &O or & (rule A2); otherwise decimal (A1)
-  bool negative = false;  // a "-" sign
+  bool radix = false;         // &H, &O or &; otherwise decimal
+  bool negative = false;      // a "-" sign
   bool has_digit = false;     // at least one digit of the number's radix
   bool has_point = false;     // decimal: a "." in the mantissa
   bool has_exponent = false;  // decimal: an exponent letter E or D
@@ -36,10 +36,10 @@ struct NumberScan {
   std::size_t end = 0;  // index just after the number's last character
 };
 
-// The scan of rules A, A1, A2, A3: syntax only.
+// The scan of a number: syntax only.
 NumberScan scan_number(std::string_view text);
 
-// The magnitude digits * 10^scale of rule A1, value steps 4 and 5: digits
+// The magnitude digits * 10^scale of a decimal number: digits
 // is below 10^18, scale within -346..314. Raises "Overflow" past the double
 // range; tiny values become subnormal or +0.
 double decimal_magnitude(std::uint64_t digits, int scale);

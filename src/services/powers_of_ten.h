@@ -1,5 +1,5 @@
-// The two power-of-ten tables of the numeric reading (Part 2.2, rule A1,
-// value step 4), as exact extended reals.
+// The two power-of-ten tables of the numeric reading, by which a decimal
+// number's digits are scaled, as exact extended reals.
 //
 // Entry k of each table stands for the power 10^n(k), with
 //   n = 1, 2, ..., 7           (k = 0..6,   the first octal digit d of |s|: 10^d)

@@ -36,7 +36,8 @@ class Terminal {
   virtual void flush() = 0;
 
   // The next byte of the standard input, 0..255; input_end at its end;
-  // input_timeout when timeout_ms >= 0 and nothing came within it.
+  // input_timeout when timeout_ms >= 0 and nothing came within it, or
+  // sooner when a repaint request arrives during such a wait.
   virtual int read_byte(int timeout_ms) = 0;
   // Drops every byte typed so far and not yet read.
   virtual void discard_input() = 0;

@@ -14,7 +14,13 @@ namespace korvale::testing {
 namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
-constexpr const char* move_prompt = "YOUR MOVE -- (ROW COL) ? ";
+constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
+
+// The row of the move question with `line` typed after its "? " (rows are
+// read without their trailing blanks).
+std::string move_row(const std::string& line = {}) {
+  return line.empty() ? move_question : std::string(move_question) + " " + line;
+}
 
 bool same_settings(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -48,7 +54,7 @@ class TerminalGame : public ::testing::Test {
     answer("Y");
     answer("X");
     answer("Y");
-    ASSERT_TRUE(session->wait_for_text(move_prompt)) << screen().dump();
+    ASSERT_TRUE(session->wait_for_text(move_question)) << screen().dump();
     ASSERT_TRUE(wait_for_prompt());
   }
   std::string cursor_row_text() { return screen().row(screen().cursor_row()); }
@@ -76,7 +82,7 @@ TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
   ASSERT_TRUE(wait_for_prompt());
   EXPECT_EQ(screen().row(1), title_row);
   EXPECT_EQ(screen().row(2), "");
-  EXPECT_EQ(screen().row(3), "SHOULD I PLAY MY BEST STRATEGY? ");
+  EXPECT_EQ(screen().row(3), "SHOULD I PLAY MY BEST STRATEGY?");
   EXPECT_EQ(screen().cursor_row(), 3);
   EXPECT_EQ(screen().cursor_col(), 33);
   EXPECT_EQ(screen().cursor_shape, 2);  // underline: overwrite mode
@@ -98,7 +104,7 @@ TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
       " 7  . . . . . . . .",
       " 8  . . . . . . . .",
       "",
-      move_prompt,
+      move_question,
   };
   for (int r = 1; r <= 17; ++r) {
     EXPECT_EQ(screen().row(r), expected[r - 1]) << "row " << r << "\n" << screen().dump();
@@ -106,10 +112,14 @@ TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
   for (int r = 18; r <= 25; ++r) EXPECT_EQ(screen().row(r), "") << "row " << r;
   EXPECT_EQ(screen().cursor_row(), 17);
   EXPECT_EQ(screen().cursor_col(), 26);
-  // A legal move clears the screen and shows the gain and the new board.
+  // A legal move; the computer's reply comes on a cleared screen.
   answer("3 D");
-  ASSERT_TRUE(session->wait_for_text("THAT GIVES YOU  1  OF MY PIECES")) << screen().dump();
-  EXPECT_EQ(screen().row(1), "THAT GIVES YOU  1  OF MY PIECES");
+  ASSERT_TRUE(session->wait_for_text("I WILL MOVE TO")) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt());
+  EXPECT_EQ(screen().row(2), "THAT GIVES ME  1  OF YOUR PIECES");
+  EXPECT_EQ(screen().row(5), " 1  . . . . . . . .         3                 3");
+  EXPECT_EQ(screen().row(14), move_question);
+  EXPECT_EQ(screen().cursor_row(), 14);
 }
 
 // The editor at the terminal, key sequences as a terminal sends them. Each
@@ -118,7 +128,6 @@ TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
 TEST_F(TerminalGame, LineEditorKeys) {
   start();
   to_first_move();
-  const std::string prompt = move_prompt;
   struct Case {
     const char* name;
     std::string keys;
@@ -132,7 +141,7 @@ TEST_F(TerminalGame, LineEditorKeys) {
       {"backspace arriving as 127", "ABC\x7f", "AB", 2},
       {"backspace arriving as 8", "ABC\x08\x08", "A", 2},
       {"the delete key's sequence", "ABC\x1b[H\x1b[3~", "BC", 2},
-      {"ctrl-left then ctrl-end", "AB CD\x1b[1;5D\x1b[1;5F", "AB ", 2},
+      {"ctrl-left then ctrl-end", "AB-CD\x1b[1;5D\x1b[1;5F", "AB-", 2},
       {"end after home", "AB\x1bOH\x1bOFC", "ABC", 2},
       {"tab", "A\t|", "A       |", 2},
       {"a glyph typed as UTF-8",
@@ -148,20 +157,20 @@ TEST_F(TerminalGame, LineEditorKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(type_until_row(c.keys, prompt + c.line)) << screen().dump();
+    EXPECT_TRUE(type_until_row(c.keys, move_row(c.line))) << screen().dump();
     EXPECT_EQ(screen().cursor_shape, c.shape);
-    ASSERT_TRUE(type_until_row("\x15", prompt)) << screen().dump();
+    ASSERT_TRUE(type_until_row("\x15", move_row())) << screen().dump();
   }
   // A lone Esc erases the line once its wait has passed.
-  ASSERT_TRUE(type_until_row("AB", prompt + "AB"));
+  ASSERT_TRUE(type_until_row("AB", move_row("AB")));
   session->send("\x1b");
   session->drain(300);
-  EXPECT_TRUE(type_until_row("Z", prompt + "Z")) << screen().dump();
+  EXPECT_TRUE(type_until_row("Z", move_row("Z"))) << screen().dump();
   // The cursor follows the edit position.
   ASSERT_TRUE(
       type_until_row("\x15"
                      "ABCD\x1b[D\x1b[D",
-                     prompt + "ABCD"));
+                     move_row("ABCD")));
   EXPECT_TRUE(session->wait_until([](const VtermScreen& s) { return s.cursor_col() == 28; }))
       << screen().dump();
 }
@@ -176,7 +185,7 @@ TEST_F(TerminalGame, LineLimit) {
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(20) == std::string(40, 'A') && s.cursor_row() == 20 && s.cursor_col() == 41;
   })) << screen().dump();
-  EXPECT_EQ(screen().row(17), move_prompt + std::string(55, 'A'));
+  EXPECT_EQ(screen().row(17), move_row(std::string(55, 'A')));
   EXPECT_EQ(screen().row(18), std::string(80, 'A'));
   EXPECT_EQ(screen().row(19), std::string(80, 'A'));
   session->send("B");
@@ -185,7 +194,7 @@ TEST_F(TerminalGame, LineLimit) {
   EXPECT_EQ(screen().row(20), std::string(40, 'A'));
   EXPECT_EQ(screen().cursor_col(), 41);
   // Erased, the rows are blank again.
-  ASSERT_TRUE(type_until_row("\x15", move_prompt));
+  ASSERT_TRUE(type_until_row("\x15", move_row()));
   EXPECT_EQ(screen().row(18), "");
   EXPECT_EQ(screen().row(20), "");
 }
@@ -196,10 +205,10 @@ TEST_F(TerminalGame, LineLimit) {
 TEST_F(TerminalGame, BreakAtAQuestion) {
   start();
   to_first_move();
-  ASSERT_TRUE(type_until_row("3 D\x1b[H", std::string(move_prompt) + "3 D"));
+  ASSERT_TRUE(type_until_row("3 D\x1b[H", move_row("3 D")));
   session->send("\x03");
   ASSERT_TRUE(session->wait_for_text("*Break*")) << screen().dump();
-  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D*Break*");
+  EXPECT_EQ(screen().row(17), move_row("3 D*Break*"));
   EXPECT_EQ(screen().row(18), "Hit any key to return to system");
   // Keys typed during the pause are dropped, and so is what the last key
   // leaves: nothing reaches the shell.
@@ -209,7 +218,7 @@ TEST_F(TerminalGame, BreakAtAQuestion) {
   EXPECT_EQ(screen().cursor_row(), 19);
   EXPECT_EQ(screen().cursor_col(), 1);
   EXPECT_TRUE(screen().cursor_visible);
-  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D*Break*");
+  EXPECT_EQ(screen().row(17), move_row("3 D*Break*"));
 }
 
 TEST_F(TerminalGame, RunTimeErrorReport) {
@@ -217,7 +226,7 @@ TEST_F(TerminalGame, RunTimeErrorReport) {
   to_first_move();
   answer("1E39 A");
   ASSERT_TRUE(session->wait_for_text("Overflow in module KORVA    at address ")) << screen().dump();
-  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "1E39 A");
+  EXPECT_EQ(screen().row(17), move_row("1E39 A"));
   EXPECT_EQ(screen().row(18), "");
   EXPECT_EQ(screen().row(19).substr(0, 39), "Overflow in module KORVA    at address ");
   EXPECT_EQ(screen().row(19).size(), 48u);
@@ -253,7 +262,7 @@ TEST_F(TerminalGame, TerminatedBySignal) {
 TEST_F(TerminalGame, StopAndContinue) {
   start();
   to_first_move();
-  ASSERT_TRUE(type_until_row("3 D", std::string(move_prompt) + "3 D"));
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D")));
   kill(session->pid(), SIGTSTP);
   ASSERT_TRUE(session->wait_until(
       [this](const VtermScreen&) {
@@ -266,13 +275,13 @@ TEST_F(TerminalGame, StopAndContinue) {
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(1) == title_row && s.cursor_visible;
   })) << screen().dump();
-  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "3 D");
+  EXPECT_EQ(screen().row(17), move_row("3 D"));
   EXPECT_EQ(screen().cursor_row(), 17);
   EXPECT_EQ(screen().cursor_col(), 29);
   EXPECT_EQ(screen().row(11), " 4  . . . O X . . .");
   // Raw mode again: a key arrives at once, and Ctrl-C is a key.
   EXPECT_FALSE(same_settings(session->settings(), session->initial_settings));
-  ASSERT_TRUE(type_until_row("X", std::string(move_prompt) + "3 DX"));
+  ASSERT_TRUE(type_until_row("X", move_row("3 DX")));
   session->send("\x03");
   EXPECT_EQ(press_key_to_end(), 0);
 }
@@ -281,13 +290,13 @@ TEST_F(TerminalGame, StopAndContinue) {
 TEST_F(TerminalGame, ResizeRepaints) {
   start();
   to_first_move();
-  ASSERT_TRUE(type_until_row("4 C", std::string(move_prompt) + "4 C"));
+  ASSERT_TRUE(type_until_row("4 C", move_row("4 C")));
   screen().feed("\x1b[2J\x1b[r\x1b[5;5Hgarbage");
   session->resize(30, 100);
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) { return s.row(1) == title_row; }))
       << screen().dump();
   EXPECT_EQ(screen().row(5), "DO YOU WANT TO GO FIRST? Y");
-  EXPECT_EQ(screen().row(17), std::string(move_prompt) + "4 C");
+  EXPECT_EQ(screen().row(17), move_row("4 C"));
   EXPECT_EQ(screen().cursor_row(), 17);
   EXPECT_EQ(screen().cursor_col(), 29);
   EXPECT_TRUE(screen().cursor_visible);
@@ -304,12 +313,12 @@ TEST_F(TerminalGame, LargerTerminal) {
   for (int i = 0; i < 8; ++i) answer("3,C");
   ASSERT_TRUE(wait_for_prompt());
   EXPECT_EQ(screen().cursor_row(), 24);
-  EXPECT_EQ(screen().row(24), "? ");
+  EXPECT_EQ(screen().row(24), "?");
   EXPECT_EQ(screen().row(23), "Redo from start");
   for (int r = 25; r <= 30; ++r) EXPECT_EQ(screen().row(r), "") << "row " << r;
   answer("Y");
   ASSERT_TRUE(session->wait_for_text("X OR O")) << screen().dump();
-  EXPECT_EQ(screen().row(24), "DO YOU WANT TO HAVE X OR O ? ");
+  EXPECT_EQ(screen().row(24), "DO YOU WANT TO HAVE X OR O ?");
 }
 
 // With the standard output a pipe, not one control sequence goes into it,

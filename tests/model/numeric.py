@@ -139,11 +139,10 @@ def decimal_number(t, start):
             else:
                 break
         exponent = -written if exp_negative else written
-    # the suffix: the first non-blank character after the number
-    j = i
-    while j < n and chr(t[j]) in BLANKS:
-        j += 1
-    suffix = chr(t[j]) if j < n else ""
+    # the suffix: the first non-blank character after the number, which
+    # belongs to the number and so must stand within its 255 characters
+    j = skip(i)
+    suffix = chr(t[j]) if j < end else ""
 
     first_nonzero = next((k for k, d in enumerate(digits) if d != "0"), None)
     if first_nonzero is None:
@@ -196,7 +195,7 @@ def radix_number(t, i):
         value = value * base + d
         has_digit = True
         i += 1
-    suffix = chr(t[i]) if i < n else ""
+    suffix = chr(t[i]) if i < end else ""
     pattern = (-value if negative else value) % 2 ** 32
     if pattern <= 0xFFFF and suffix != "&":
         result = pattern - 0x10000 if pattern >= 0x8000 else pattern

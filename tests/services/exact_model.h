@@ -1,4 +1,4 @@
-// An exact model of number_value and store_single (Part 2.2) for the
+// An exact model of number_value and store_single for the
 // differential test, written apart from the product: the scan re-reads the
 // rules on the number's characters with the blanks taken out (inside a
 // decimal number they are skipped everywhere and never end it), and the value
@@ -37,7 +37,9 @@ struct ModelScan {
   bool whole_text = false;  // a decimal number without suffix that is all of the text
 };
 
-inline bool model_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool model_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 inline ModelScan model_scan(std::string_view text) {
   ModelScan scan;
@@ -70,7 +72,8 @@ inline ModelScan model_scan(std::string_view text) {
       value = value * base + digit;
       scan.any_digit = true;
     }
-    scan.pattern = static_cast<std::uint32_t>(scan.negative ? (std::uint64_t{1} << 32) - value : value);
+    scan.pattern =
+        static_cast<std::uint32_t>(scan.negative ? (std::uint64_t{1} << 32) - value : value);
     if (j < chars.size() && is_suffix(chars[j])) scan.suffix = chars[j];
     return scan;
   }
@@ -89,8 +92,10 @@ inline ModelScan model_scan(std::string_view text) {
     if (digit(c)) {
       scan.any_digit = true;
       if (!scan.point) ++scan.before_point;
-      if (c == '0' && scan.significant.empty()) ++scan.leading_zeros;
-      else scan.significant += static_cast<char>(c);
+      if (c == '0' && scan.significant.empty())
+        ++scan.leading_zeros;
+      else
+        scan.significant += static_cast<char>(c);
       ++j;
     } else if (c == '.' && !scan.point) {
       scan.point = true;
@@ -145,7 +150,8 @@ class ExactModel {
   ExactModel(const ExactModel&) = delete;
   ExactModel& operator=(const ExactModel&) = delete;
   ~ExactModel() {
-    for (int k = 0; k < 19; ++k) mpfr_clears(powers_[k], reciprocals_[k], static_cast<mpfr_ptr>(nullptr));
+    for (int k = 0; k < 19; ++k)
+      mpfr_clears(powers_[k], reciprocals_[k], static_cast<mpfr_ptr>(nullptr));
     mpfr_clears(product_, double_limit_, double_, single_, static_cast<mpfr_ptr>(nullptr));
   }
 
@@ -174,8 +180,7 @@ class ExactModel {
     }
     const bool integer_form = scan.any_digit && !scan.point && !scan.exponent_letter;
     const double v = outcome.value;
-    if (scan.suffix == '%' &&
-        !(integer_form && std::trunc(v) == v && v >= -32768 && v <= 32767)) {
+    if (scan.suffix == '%' && !(integer_form && std::trunc(v) == v && v >= -32768 && v <= 32767)) {
       return ModelOutcome{13, 0.0};
     }
     if (scan.suffix == '&' && !(integer_form && v >= -2147483648.0 && v <= 2147483647.0)) {
@@ -184,7 +189,7 @@ class ExactModel {
     return outcome;
   }
 
-  // Rule B: the single nearest value, with subnormals; Overflow (6) from
+  // The store rule: the single nearest value, with subnormals; Overflow (6) from
   // (2 - 2^-24) * 2^127 on. The float travels in `value`.
   ModelOutcome store_single(double value) {
     if (std::isnan(value) || std::fabs(value) >= 0x1.ffffffp127) return ModelOutcome{6, 0.0};

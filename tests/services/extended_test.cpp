@@ -18,7 +18,9 @@ namespace {
 using testing::describe;
 
 // A value significand * 2^(lead - 63): the leading bit stands at 2^lead.
-Extended at(std::uint64_t significand, int lead) { return Extended{significand, lead - 63}; }
+Extended at(std::uint64_t significand, int lead) {
+  return Extended{significand, lead - 63};
+}
 
 constexpr std::uint64_t top = std::uint64_t{1} << 63;
 
@@ -122,8 +124,10 @@ Extended nearest_reciprocal(int n) {
     const bool one = remainder.at_least(divisor);
     if (one) remainder.subtract(divisor);
     if (bits == 0 && !one) continue;  // still before the leading bit
-    if (bits < 64) head = (head << 1) | (one ? 1 : 0);
-    else round_bit = one;
+    if (bits < 64)
+      head = (head << 1) | (one ? 1 : 0);
+    else
+      round_bit = one;
     ++bits;
   }
   // head * 2^(exponent + 1) is the truncated quotient.
@@ -146,8 +150,7 @@ TEST(PowersOfTen, TablesAreTheNearestExtendedReals) {
 }
 
 TEST(PowersOfTen, ExponentsOfTheEntries) {
-  const int expected[19] = {1,  2,  3,  4,  5,  6,   7,   8,   16, 24,
-                            32, 40, 48, 56, 64, 128, 192, 256, 320};
+  const int expected[19] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32, 40, 48, 56, 64, 128, 192, 256, 320};
   for (int k = 0; k < 19; ++k) EXPECT_EQ(power_of_ten_exponent(k), expected[k]);
 }
 
@@ -235,8 +238,7 @@ TEST(Extended, ToDoubleRoundsWithSubnormals) {
       {"just below the tie", at(top | ((1u << 10) - 1), 0), 1.0},
       {"carry into the exponent", at(~std::uint64_t{0}, 0), 2.0},
       {"largest double", at(0xFFFFFFFFFFFFF800, 1023), 0x1.fffffffffffffp+1023},
-      {"just below the overflow threshold", at(0xFFFFFFFFFFFFFBFF, 1023),
-       0x1.fffffffffffffp+1023},
+      {"just below the overflow threshold", at(0xFFFFFFFFFFFFFBFF, 1023), 0x1.fffffffffffffp+1023},
       {"smallest normal", at(top, -1022), 0x1p-1022},
       {"largest subnormal", at(0xFFFFFFFFFFFFF000, -1023), 0x0.fffffffffffffp-1022},
       {"half below the smallest normal: a tie, to even (up)", at(0xFFFFFFFFFFFFF800, -1023),
@@ -244,10 +246,8 @@ TEST(Extended, ToDoubleRoundsWithSubnormals) {
       {"smallest subnormal", at(top, -1074), 0x0.0000000000001p-1022},
       {"half the smallest subnormal: a tie, to even (zero)", at(top, -1075), 0.0},
       {"just above half the smallest subnormal", at(top + 1, -1075), 0x0.0000000000001p-1022},
-      {"1.5 smallest subnormals: to even", at(0xC000000000000000, -1074),
-       0x0.0000000000002p-1022},
-      {"2.5 smallest subnormals: to even", at(0xA000000000000000, -1073),
-       0x0.0000000000002p-1022},
+      {"1.5 smallest subnormals: to even", at(0xC000000000000000, -1074), 0x0.0000000000002p-1022},
+      {"2.5 smallest subnormals: to even", at(0xA000000000000000, -1073), 0x0.0000000000002p-1022},
       {"far below", at(~std::uint64_t{0}, -1076), 0.0},
       {"negative subnormal", Extended{top, -1074 - 63, true}, -0x0.0000000000001p-1022},
       {"negative zero from underflow", Extended{top, -1200, true}, -0.0},
@@ -335,8 +335,15 @@ TEST(Extended, ToDoubleAgreesWithMpfr) {
 }
 
 TEST(Extended, FromDoubleIsExact) {
-  const double values[] = {1.0, -2.5, 0x1p-1074, 0x0.fffffffffffffp-1022, 0x1p-1022,
-                           0x1.fffffffffffffp+1023, -0.0, 0.0, 0x1.23456789abcdep-1000};
+  const double values[] = {1.0,
+                           -2.5,
+                           0x1p-1074,
+                           0x0.fffffffffffffp-1022,
+                           0x1p-1022,
+                           0x1.fffffffffffffp+1023,
+                           -0.0,
+                           0.0,
+                           0x1.23456789abcdep-1000};
   for (const double value : values) {
     SCOPED_TRACE(describe(value));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(to_double(extended_from_double(value))),

@@ -35,8 +35,11 @@ using testing::describe;
 using testing::ExactModel;
 using testing::ModelOutcome;
 
+// A million take about 2.5 s in a Release build, 9 s in a plain Debug build
+// and 27 s in the ASan+UBSan Debug build of `make sanitize`; under the
+// sanitizers half as many keep that run well inside a minute on slower hosts.
 #ifdef KORVALE_UNDER_SANITIZER
-constexpr int generated_inputs = 1'000'000;  // measured: well inside a minute under ASan
+constexpr int generated_inputs = 500'000;
 #else
 constexpr int generated_inputs = 1'000'000;
 #endif
@@ -126,7 +129,9 @@ class Generator {
 
  private:
   std::uint64_t below(std::uint64_t n) { return engine_() % n; }
-  int between(int low, int high) { return low + static_cast<int>(below(static_cast<std::uint64_t>(high - low + 1))); }
+  int between(int low, int high) {
+    return low + static_cast<int>(below(static_cast<std::uint64_t>(high - low + 1)));
+  }
   bool chance(int percent) { return below(100) < static_cast<std::uint64_t>(percent); }
   char pick(std::string_view from) { return from[below(from.size())]; }
 
@@ -144,10 +149,17 @@ class Generator {
   int hard_exponent() {
     static constexpr int centres[] = {309, -307, -323, 39, -37, -44, 1, 315};
     if (chance(15)) return between(-360, 330);
-    return centres[below(std::size(centres))] + between(-4, 4);
+    const int centre = centres[below(std::size(centres))];
+    return centre + between(-4, 4);
   }
   std::string write(const std::string& digits, int exponent, bool negative);
-  std::string decimal() { return write(digits(significant_count()), hard_exponent(), chance(30)); }
+  // Each draw in a statement of its own: the order of evaluation of
+  // arguments and operands differs between compilers.
+  std::string decimal() {
+    const std::string mantissa = digits(significant_count());
+    const int exponent = hard_exponent();
+    return write(mantissa, exponent, chance(30));
+  }
   std::string halfway(bool single);
   std::string truncation();
   std::string integer();
@@ -169,8 +181,10 @@ std::string Generator::write(const std::string& digits, int exponent, bool negat
   if (form == 2) point = between(0, length);
   if (form == 3 && exponent > -30 && exponent < 40) {
     // Positional, no exponent letter.
-    if (exponent <= 0) return text + "0." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
-    if (exponent >= length) return text + digits + std::string(static_cast<std::size_t>(exponent - length), '0');
+    if (exponent <= 0)
+      return text + "0." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+    if (exponent >= length)
+      return text + digits + std::string(static_cast<std::size_t>(exponent - length), '0');
     return text + digits.substr(0, static_cast<std::size_t>(exponent)) + "." +
            digits.substr(static_cast<std::size_t>(exponent));
   }
@@ -181,8 +195,10 @@ std::string Generator::write(const std::string& digits, int exponent, bool negat
   const int written = exponent - point;
   if (written == 0 && chance(50)) return text;
   text += pick("EeDd");
-  if (written < 0) text += '-';
-  else if (chance(30)) text += '+';
+  if (written < 0)
+    text += '-';
+  else if (chance(30))
+    text += '+';
   if (chance(10)) text += std::string(below(3), '0');
   return text + std::to_string(std::abs(written));
 }
@@ -197,13 +213,15 @@ std::string Generator::halfway(bool single) {
     static constexpr int exponents[] = {0, 1, 2, 254, 253, 127, 100, 150, 30};
     int biased = exponents[below(std::size(exponents))];
     if (chance(30)) biased = between(0, 254);
-    auto bits = static_cast<std::uint32_t>(biased) << 23 | static_cast<std::uint32_t>(below(1u << 23));
+    auto bits =
+        static_cast<std::uint32_t>(biased) << 23 | static_cast<std::uint32_t>(below(1u << 23));
     if (chance(10)) bits |= 0x7FFFFF;
     mpfr_set_flt(low, std::bit_cast<float>(bits), MPFR_RNDN);
     mpfr_set_flt(mid, std::bit_cast<float>(bits + 1), MPFR_RNDN);
     if (bits == 0x7F7FFFFF) mpfr_set_ui_2exp(mid, 1, 128, MPFR_RNDN);
   } else {
-    static constexpr int exponents[] = {0, 1, 2, 2046, 2045, 1023, 1023 + 127, 1023 - 149, 1023 - 126};
+    static constexpr int exponents[] = {0,    1,          2,          2046,      2045,
+                                        1023, 1023 + 127, 1023 - 149, 1023 - 126};
     int biased = exponents[below(std::size(exponents))];
     if (chance(30)) biased = between(0, 2046);
     auto bits = static_cast<std::uint64_t>(biased) << 52 | (engine_() >> 12);
@@ -217,8 +235,8 @@ std::string Generator::halfway(bool single) {
   static constexpr mpfr_rnd_t modes[] = {MPFR_RNDN, MPFR_RNDZ, MPFR_RNDU};
   const int count = chance(60) ? between(15, 20) : between(21, 40);
   mpfr_exp_t exponent = 0;
-  char* written = mpfr_get_str(nullptr, &exponent, 10, static_cast<std::size_t>(count), mid,
-                               modes[below(3)]);
+  char* written =
+      mpfr_get_str(nullptr, &exponent, 10, static_cast<std::size_t>(count), mid, modes[below(3)]);
   std::string text = written;
   mpfr_free_str(written);
   mpfr_clears(low, mid, static_cast<mpfr_ptr>(nullptr));
@@ -228,18 +246,25 @@ std::string Generator::halfway(bool single) {
 
 // 18 digits and a tail that the reading must drop.
 std::string Generator::truncation() {
-  static constexpr const char* tails[] = {"0", "9", "5", "49999999", "50000001", "1", "99999999999"};
-  std::string text = digits(18) + tails[below(std::size(tails))];
+  static constexpr const char* tails[] = {"0",        "9", "5",          "49999999",
+                                          "50000001", "1", "99999999999"};
+  std::string text = digits(18);
+  text += tails[below(std::size(tails))];
   if (chance(50)) text += digits(between(0, 6));
-  return write(text, hard_exponent(), chance(30));
+  const int exponent = hard_exponent();
+  return write(text, exponent, chance(30));
 }
 
 // Whole numbers near the limits of the "%" and "&" suffixes, with a suffix.
 std::string Generator::integer() {
   static constexpr std::int64_t centres[] = {0, 32767, -32768, 2147483647, -2147483648LL, 65535, 5};
-  std::int64_t value = centres[below(std::size(centres))] + between(-3, 3);
+  std::int64_t value = centres[below(std::size(centres))];
+  value += between(-3, 3);
   if (chance(30)) value = between(-40000, 40000);
-  if (chance(10)) value = static_cast<std::int64_t>(engine_() >> 2) * (chance(50) ? 1 : -1);
+  if (chance(10)) {
+    value = static_cast<std::int64_t>(engine_() >> 2);
+    if (chance(50)) value = -value;
+  }
   std::string text = value < 0 ? "-" : "";
   if (chance(20)) text += std::string(below(5), '0');
   text += std::to_string(value < 0 ? -value : value);
@@ -270,13 +295,31 @@ std::string Generator::junk() {
 
 // Numbers whose 255th character falls in a digit run, an exponent or a suffix.
 std::string Generator::near_the_limit() {
-  const auto run = [&](char c) { return std::string(static_cast<std::size_t>(between(240, 260)), c); };
+  const auto run = [&](char c) {
+    return std::string(static_cast<std::size_t>(between(240, 260)), c);
+  };
+  std::string text;
   switch (below(5)) {
-    case 0: return run('\r') + digits(between(1, 20)) + (chance(50) ? "%" : "");
-    case 1: return "1" + run('0') + "E-" + std::to_string(between(200, 300));
-    case 2: return "0." + run('0') + digits(between(1, 25)) + "E" + std::to_string(between(200, 340));
-    case 3: return std::to_string(between(30000, 40000)) + run(pick(" \t\r\n")) + pick("%&#");
-    default: return digits(between(1, 5)) + "E" + run(' ') + std::to_string(between(0, 400));
+    case 0:
+      text = run('\r');
+      text += digits(between(1, 20));
+      if (chance(50)) text += '%';
+      return text;
+    case 1:
+      text = "1" + run('0');
+      return text + "E-" + std::to_string(between(200, 300));
+    case 2:
+      text = "0." + run('0');
+      text += digits(between(1, 25));
+      return text + "E" + std::to_string(between(200, 340));
+    case 3:
+      text = std::to_string(between(30000, 40000));
+      text += run(pick(" \t\r\n"));
+      return text + pick("%&#");
+    default:
+      text = digits(between(1, 5)) + "E";
+      text += run(' ');
+      return text + std::to_string(between(0, 400));
   }
 }
 
@@ -284,25 +327,40 @@ std::string Generator::near_the_limit() {
 std::string Generator::with_blanks(std::string text) {
   const int count = between(1, 5);
   for (int i = 0; i < count; ++i) {
-    text.insert(below(text.size() + 1), 1, pick(" \t\r\n"));
+    const std::size_t where = below(text.size() + 1);
+    text.insert(where, 1, pick(" \t\r\n"));
   }
-  if (chance(30)) text.insert(0, static_cast<std::size_t>(between(1, 3)), pick(" \t\n\r"));
+  if (chance(30)) {
+    const auto count_before = static_cast<std::size_t>(between(1, 3));
+    text.insert(0, count_before, pick(" \t\n\r"));
+  }
   return text;
 }
 
 std::string Generator::next() {
   std::string text;
   const int kind = static_cast<int>(below(20));
-  if (kind < 6) text = decimal();
-  else if (kind < 10) text = halfway(false);
-  else if (kind < 13) text = halfway(true);
-  else if (kind < 15) text = truncation();
-  else if (kind < 17) text = integer();
-  else if (kind < 18) text = radix();
-  else if (kind < 19) text = junk();
-  else text = near_the_limit();
+  if (kind < 6)
+    text = decimal();
+  else if (kind < 10)
+    text = halfway(false);
+  else if (kind < 13)
+    text = halfway(true);
+  else if (kind < 15)
+    text = truncation();
+  else if (kind < 17)
+    text = integer();
+  else if (kind < 18)
+    text = radix();
+  else if (kind < 19)
+    text = junk();
+  else
+    text = near_the_limit();
   if (kind < 17 && chance(15)) text = with_blanks(std::move(text));
-  if (kind < 15 && chance(12)) text += std::string(below(2), ' ') + pick("%&#!A,");
+  if (kind < 15 && chance(12)) {
+    text += std::string(below(2), ' ');
+    text += pick("%&#!A,");
+  }
   return text;
 }
 
@@ -317,9 +375,9 @@ TEST(NumberValueDifferential, GeneratedInputsMatchTheExactModel) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "[ numbers  ] generated inputs " << comparer.inputs << ", differences "
-            << comparer.differences << "; Overflow " << comparer.overflows
-            << ", Type mismatch " << comparer.mismatches << ", Overflow at the store "
-            << comparer.store_overflows << "; " << seconds << " s\n";
+            << comparer.differences << "; Overflow " << comparer.overflows << ", Type mismatch "
+            << comparer.mismatches << ", Overflow at the store " << comparer.store_overflows << "; "
+            << seconds << " s\n";
   RecordProperty("generated_inputs", std::to_string(comparer.inputs));
   RecordProperty("generated_differences", std::to_string(comparer.differences));
   EXPECT_GE(comparer.inputs, generated_inputs);
@@ -341,9 +399,9 @@ std::uint64_t ulps(std::uint64_t a, std::uint64_t b) {
 // How a reading stands against the correctly rounded value of a format.
 struct UlpCounts {
   long exact = 0, one = 0, more = 0;
-  long both_overflow = 0;      // correctly rounded to infinity, and Overflow raised
-  long overflow_edge = 0;      // one side overflows, the other does not: no ulp to count
-  long zero_sign = 0;          // -0 in the corpus, +0 by rule A1 (value step 1)
+  long both_overflow = 0;  // correctly rounded to infinity, and Overflow raised
+  long overflow_edge = 0;  // one side overflows, the other does not: no ulp to count
+  long zero_sign = 0;      // -0 in the corpus, +0 for a mantissa of zeros
   void count(bool overflow, std::uint64_t got, std::uint64_t expected, std::uint64_t infinity,
              std::uint64_t sign) {
     const bool infinite = (expected & ~sign) == infinity;
@@ -385,7 +443,8 @@ TEST(NumberValueDifferential, CorpusMatchesTheModelAndStaysWithinOneUlp) {
       comparer.compare(model, text);
       if (!testing::model_scan(text).whole_text) continue;
       ++in_grammar;
-      const std::uint32_t f32 = static_cast<std::uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
+      const std::uint32_t f32 =
+          static_cast<std::uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
       const std::uint64_t f64 = std::stoull(line.substr(14, 16), nullptr, 16);
       const Both got = run_product(text);
       doubles.count(got.value.error == 6, std::bit_cast<std::uint64_t>(got.value.value), f64,

@@ -18,10 +18,14 @@ using testing::describe;
 std::string shown(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   if (out.size() > 60) out = out.substr(0, 40) + "...(" + std::to_string(text.size()) + " chars)";
   return out + "\"";
@@ -44,8 +48,7 @@ void expect_value(const ValueCase& c) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.expected))
         << "got      " << describe(value) << "\nexpected " << describe(c.expected);
   } catch (const RunEnding& ending) {
-    ADD_FAILURE() << "raised error " << ending.error_code << ", expected "
-                  << describe(c.expected);
+    ADD_FAILURE() << "raised error " << ending.error_code << ", expected " << describe(c.expected);
   }
 }
 
@@ -60,7 +63,7 @@ void expect_error(const ErrorCase& c) {
   }
 }
 
-// The edge cases of Part 2.2, in its order.
+// The reading rules' edge cases.
 TEST(NumberValue, EdgeCasesOfTheSpecification) {
   const ValueCase cases[] = {
       {"3 C", 3.0},
@@ -114,7 +117,7 @@ TEST(NumberValue, EdgeCasesOfTheSpecification) {
   for (const ValueCase& c : cases) expect_value(c);
 
   const ErrorCase errors[] = {
-      {"1E309", error::overflow},   {"1E99999", error::overflow},
+      {"1E309", error::overflow},       {"1E99999", error::overflow},
       {"40000%", error::type_mismatch}, {"3.5%", error::type_mismatch},
       {"3.5&", error::type_mismatch},   {"1E2%", error::type_mismatch},
       {"%", error::type_mismatch},
@@ -147,12 +150,9 @@ TEST(NumberValue, Blanks) {
 
 TEST(NumberValue, Points) {
   const ValueCase cases[] = {
-      {"..5", 0.0},  // the second point, with no digit before it, ends the number
-      {". . 5", 0.0},
-      {"4.5.%", 4.5},  // the number ends before the second point: no suffix
-      {"-.5", -0.5},
-      {"5.", 5.0},
-      {"4.5.E3", 4.5},
+      {"..5", 0.0},                    // the second point, with no digit before it, ends the number
+      {". . 5", 0.0}, {"4.5.%", 4.5},  // the number ends before the second point: no suffix
+      {"-.5", -0.5},  {"5.", 5.0},    {"4.5.E3", 4.5},
   };
   for (const ValueCase& c : cases) expect_value(c);
   expect_error({"..%", error::type_mismatch});
@@ -253,8 +253,8 @@ TEST(NumberValue, Suffixes) {
   };
   for (const ValueCase& c : cases) expect_value(c);
   const char* mismatches[] = {"32768%", "-32769%", "2147483648&", "-2147483649&", " %",
-                              "\r%",    "-%",     ".%",          "-&",           "&%",
-                              "&H%",    "&&",     "&O-%",        "1E2&",         "E5%"};
+                              "\r%",    "-%",      ".%",          "-&",           "&%",
+                              "&H%",    "&&",      "&O-%",        "1E2&",         "E5%"};
   for (const char* text : mismatches) expect_error({text, error::type_mismatch});
 }
 

@@ -18,8 +18,8 @@ TEST(RandomFraction, FirstDrawsOfARun) {
   const struct {
     std::uint32_t state;
     bool greater_than_half;
-  } draws[] = {{11837123, true}, {8949370, true}, {9722709, true}, {4858052, false},
-               {5065847, false}};
+  } draws[] = {
+      {11837123, true}, {8949370, true}, {9722709, true}, {4858052, false}, {5065847, false}};
   const float fractions[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f, 0.3019480f};
   RandomState state;
   for (int i = 0; i < 5; ++i) {

@@ -13,8 +13,7 @@ namespace korvale::testing {
 inline std::string describe(double value) {
   char text[96];
   std::snprintf(text, sizeof text, "0x%016llX = %a = %.17g",
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)), value,
-                value);
+                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)), value, value);
   return text;
 }
 

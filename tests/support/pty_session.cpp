@@ -153,6 +153,10 @@ int PtySession::wait_exit(int timeout_ms, WriteCounts* counts) {
   }
 }
 
+WriteCounts PtySession::write_counts() const {
+  return read_counts(pid_);
+}
+
 struct termios PtySession::settings() const {
   struct termios t {};
   tcgetattr(slave_, &t);

@@ -44,6 +44,8 @@ class PtySession {
   // ended it, or -1 when it still runs after timeout_ms. `counts`, when
   // given, receives what the program wrote over its whole run.
   int wait_exit(int timeout_ms = 5000, WriteCounts* counts = nullptr);
+  // What the running program has written so far.
+  WriteCounts write_counts() const;
   // The terminal's settings as the program sees them.
   struct termios settings() const;
   // Resizes the terminal (the program gets SIGWINCH) and the screen with it.
