@@ -7,25 +7,13 @@ usage: differential.py PROGRAM [--sessions N] [--seed S] [--keep DIR]
 import argparse
 import os
 import random
-import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model  # noqa: E402
 
-ADDRESS = re.compile(rb"at address [0-9A-F]{4}:[0-9A-F]{4}")
 LETTERS = "ABCDEFGH"
-
-
-def legal_moves(game):
-    moves = []
-    me, opp = game.human_piece, game.computer_piece
-    for r in range(1, 9):
-        for c in range(1, 9):
-            if game.board[r][c] == 0 and game.adjacent(r, c, opp) and game.flank(r, c, me, opp, False) > 0:
-                moves.append((r, c))
-    return moves
 
 
 def row_forms(rng, r):
@@ -96,7 +84,7 @@ class Session:
         elif kind == "forfeit":
             text = rng.choice(["Y", "N", "YES", "", "y"])
         else:
-            moves = legal_moves(game)
+            moves = game.legal_moves(game.human_piece)
             p = rng.random()
             if moves and p < (0.55 if self.wild else 0.9):
                 r, c = rng.choice(moves)
@@ -130,7 +118,7 @@ def main():
         consumed, expected, status = model.run(session)
         answers = consumed
         result = subprocess.run([args.program], input=answers, stdout=subprocess.PIPE, timeout=30)
-        actual = ADDRESS.sub(b"at address hhhh:hhhh", result.stdout)
+        actual = result.stdout
         tail = expected[-40:]
         kind = ("break" if tail.endswith(b"*Break*") else "error" if b"at address" in tail
                 else "normal" if tail.endswith(b"THANKS FOR PLAYING\r\n") else "other")

@@ -2,10 +2,14 @@
 
 Given the answer bytes, it produces the exact output bytes the program must
 write. The answers may be produced lazily: `source` is called whenever the
-line reader needs more input, with a description of the question being
-answered and the game's state, and returns more bytes or None for the end.
+line reader needs more input, with a context {"kind": ..., "game": ...}: the
+question being answered ("strategy", "symbol", "first", "move", "forfeit",
+"again") and the Game, whose board, pieces, legal_moves(), gain(), turn log
+(`turns`) and finished games (`games`) a source may read but not change. It
+returns more bytes or None for the end of the input.
 """
-from decimal import Decimal, ROUND_FLOOR
+from collections import namedtuple
+from decimal import Decimal
 import struct
 
 from numeric import RunError, number_value, store_single, to_index
@@ -14,10 +18,13 @@ W = 80
 
 
 class Ending(Exception):
-    def __init__(self, code):
+    def __init__(self, code, address=""):
         super().__init__(code)
         self.code = code
+        self.address = address
 
+
+INPUT_PAST_END = "1E71:0001"  # the line editor's code unit, its read
 
 BREAK = 0x800D
 ERROR_TEXTS = {6: "Overflow", 13: "Type mismatch", 62: "Input past end of file", 5: "Illegal function call"}
@@ -121,7 +128,7 @@ class Console:
         while True:
             b = self.next_byte(context)
             if b is None:
-                raise Ending(62)
+                raise Ending(62, INPUT_PAST_END)
             typed = None
             if b in (13, 28, 29, 11, 14, 2, 6, 5, 27, 21, 10, 3):
                 insert = False
@@ -226,6 +233,16 @@ def take_item(line):
     return line[i:].rstrip(b" ")
 
 
+# One turn of the run: the game's index in the run, "computer" or "human",
+# the square taken as (row, col) or None for a forfeit, the pieces it turned,
+# and on the computer's turns the most any square it weighed would turn (so a
+# gain below it means the edge bonus decided).
+Turn = namedtuple("Turn", "game side square gain most")
+
+# One finished game: the human's and the computer's pieces, how it ended
+# ("full", "wipe-out" or "two forfeits") and the rating (None for a tie).
+Result = namedtuple("Result", "human computer how rating")
+
 DIRS = [(0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1), (1, 0), (1, 1)]
 LETTERS = "ABCDEFGH"
 
@@ -236,6 +253,18 @@ class Game:
         self.draws = draws
         self.board = [[0] * 10 for _ in range(10)]
         self.bonus = 0
+        self.computer_piece, self.human_piece = 1, -1
+        self.turns = []  # Turn, for the whole run
+        self.games = []  # Result, for each finished game
+
+    def gain(self, r, col, me):
+        """The pieces a piece of `me` on the square would turn."""
+        return self.flank(r, col, me, -me, False)
+
+    def legal_moves(self, me):
+        """The squares, row by row, on which `me` may put a piece."""
+        return [(r, col) for r in range(1, 9) for col in range(1, 9)
+                if self.board[r][col] == 0 and self.adjacent(r, col, -me) and self.gain(r, col, me) > 0]
 
     def context(self, kind):
         return {"kind": kind, "game": self}
@@ -293,7 +322,7 @@ class Game:
         return total
 
     def computer_turn(self):
-        best, br, bc = -1, 0, 0
+        best, br, bc, most = -1, 0, 0, 0
         me, opp = self.computer_piece, self.human_piece
         for r in range(1, 9):
             for col in range(1, 9):
@@ -302,6 +331,7 @@ class Game:
                 n = self.flank(r, col, me, opp, False)
                 if n == 0:
                     continue
+                most = max(most, n)
                 score = n + (self.bonus if r in (1, 8) else 0) + (self.bonus if col in (1, 8) else 0)
                 if score < best:
                     continue
@@ -310,12 +340,14 @@ class Game:
         c = self.c
         if best <= 0:
             c.print_text("I HAVE TO FORFEIT MY MOVE", True)
+            self.turns.append(Turn(len(self.games), "computer", None, 0, 0))
             return False
         c.print_text("I WILL MOVE TO ")
         c.print_number(float(br))
         c.print_text(", ")
         c.print_text(LETTERS[bc - 1], True)
         n = self.flank(br, bc, me, opp, True)
+        self.turns.append(Turn(len(self.games), "computer", (br, bc), n, most))
         self.computer_count += n + 1
         self.human_count -= n
         self.pieces += 1
@@ -335,7 +367,7 @@ class Game:
                 try:
                     row = store_single(number_value(answer))
                 except RunError as e:
-                    raise Ending(e.number)
+                    raise Ending(e.number, e.address)
                 last = answer[-1:]
                 if row < 0 or row > 8 or row != int(row):
                     continue
@@ -359,6 +391,7 @@ class Game:
                 c.print_number(float(n))
                 c.print_text(" OF MY PIECES", True)
                 self.flank(r, col, me, opp, True)
+                self.turns.append(Turn(len(self.games), "human", (r, col), n, None))
                 self.human_count += n + 1
                 self.computer_count -= n
                 self.pieces += 1
@@ -367,10 +400,13 @@ class Game:
             c.print_text("ARE YOU FORFEITING YOUR TURN")
             a = c.ask(self.context("forfeit"))
             if a[:1] == b"Y":
+                self.turns.append(Turn(len(self.games), "human", None, 0, None))
                 return False
 
     def report(self):
+        """Writes the result; returns the rating's words, None for a tie."""
         c = self.c
+        words = None
         c.print_text("", True)
         c.print_text("YOU HAVE ")
         c.print_number(float(self.human_count))
@@ -385,11 +421,13 @@ class Game:
             c.print_text("THAT WAS A ")
             for limit, text in ((11, "SQUEAKER ! !"), (25, "HOT GAME !"), (39, "FIGHT."), (53, "WALKAWAY")):
                 if rating < limit:
-                    c.print_text(text, True)
+                    words = text
                     break
             else:
-                c.print_text("PERFECT GAME!!!", True)
+                words = "PERFECT GAME!!!"
+            c.print_text(words, True)
         c.print_text("", True)
+        return words
 
     def play(self):
         c = self.c
@@ -418,21 +456,26 @@ class Game:
                     if self.computer_turn():
                         forfeit = 0
                         if self.human_count == 0 or self.pieces == 64:
+                            how = "wipe-out" if self.human_count == 0 else "full"
                             break
                     else:
                         if forfeit == 1:
+                            how = "two forfeits"
                             break
                         forfeit = 1
                 if self.human_turn():
                     forfeit = 0
                     if self.computer_count == 0 or self.pieces == 64:
+                        how = "wipe-out" if self.computer_count == 0 else "full"
                         break
                 else:
                     if forfeit == 1:
+                        how = "two forfeits"
                         break
                     forfeit = 1
                 human_next = False
-            self.report()
+            words = self.report()
+            self.games.append(Result(self.human_count, self.computer_count, how, words))
             c.print_text("DO YOU WANT TO PLAY ANOTHER GAME")
             if self.ask_letter("again", "NY") == "N":
                 c.print_text("THANKS FOR PLAYING", True)
@@ -448,8 +491,17 @@ class Draws:
         return self.s / 16777216
 
 
+Played = namedtuple("Played", "consumed out status game")
+
+
 def run(source):
     """Returns (input bytes consumed, output bytes, status)."""
+    return play_run(source)[:3]
+
+
+def play_run(source):
+    """The whole run: Played(input bytes consumed, output bytes, status, the
+    Game as it stood at the end)."""
     console = Console(source)
     game = Game(console, Draws())
     try:
@@ -461,6 +513,6 @@ def run(source):
             console.line_end()
             console.text(ERROR_TEXTS.get(ending.code, "Unprintable error"))
             console.text(" in module KORVA    at address ")
-            console.out += b"hhhh:hhhh"
+            console.text(ending.address)
             console.line_end()
-    return bytes(console.consumed), bytes(console.out), 0
+    return Played(bytes(console.consumed), bytes(console.out), 0, game)

@@ -10,9 +10,21 @@ import struct
 
 
 class RunError(Exception):
-    def __init__(self, number):
+    """A run-time error with the address its report names."""
+
+    def __init__(self, number, address):
         super().__init__(number)
         self.number = number
+        self.address = address
+
+
+# Where the program raises the numeric errors: the numeric code unit, and the
+# place of the failing operation within it.
+OVERFLOW_IN_READING = "1D3E:0101"
+MISMATCH_PERCENT = "1D3E:0102"
+MISMATCH_AMPERSAND = "1D3E:0103"
+OVERFLOW_IN_STORE = "1D3E:0201"
+OVERFLOW_IN_INDEX = "1D3E:0202"
 
 
 OVERFLOW = 6
@@ -155,7 +167,7 @@ def decimal_number(t, start):
         s = max(-346, min(314, s))
         x = scaled_value(m, s)
         if x >= DOUBLE_LIMIT:
-            raise RunError(OVERFLOW)
+            raise RunError(OVERFLOW, OVERFLOW_IN_READING)
         value = float(x)
         if negative:
             value = -value
@@ -166,10 +178,10 @@ def decimal_number(t, start):
 def check_suffix(suffix, has_digit, point_or_exponent, value):
     if suffix == "%":
         if not has_digit or point_or_exponent or value != int(value) or not (-32768 <= value <= 32767):
-            raise RunError(TYPE_MISMATCH)
+            raise RunError(TYPE_MISMATCH, MISMATCH_PERCENT)
     elif suffix == "&":
         if not has_digit or point_or_exponent or not (-2 ** 31 <= value <= 2 ** 31 - 1):
-            raise RunError(TYPE_MISMATCH)
+            raise RunError(TYPE_MISMATCH, MISMATCH_AMPERSAND)
 
 
 def radix_number(t, i):
@@ -207,12 +219,12 @@ def radix_number(t, i):
 
 def store_single(value):
     if abs(Fraction(value)) >= SINGLE_LIMIT:
-        raise RunError(OVERFLOW)
+        raise RunError(OVERFLOW, OVERFLOW_IN_STORE)
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
 def to_index(value):
     r = round(value)  # Python rounds half to even
     if not -32768 <= r <= 32767:
-        raise RunError(OVERFLOW)
+        raise RunError(OVERFLOW, OVERFLOW_IN_INDEX)
     return r
