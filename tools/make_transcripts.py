@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Composes the golden transcripts tests/transcripts/NAME.in and NAME.out from
-the independent model in transcript_model.py.
+the independent model of a whole piped run in tests/model/model.py (the one
+the differential test plays random sessions through).
 
 Each scenario gives the answers to the questions; a move answer is either
 scripted or chosen by a seeded policy among the legal squares (row 0 and Y
@@ -15,10 +16,10 @@ import os
 import random
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import transcript_model as model  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "model"))
+import model  # noqa: E402
+
 OUT_DIR = os.path.join(HERE, "..", "tests", "transcripts")
 CRLF = b"\r\n"
 
@@ -29,30 +30,39 @@ def line(text):
 
 class Script:
     """Answers: a queue of scripted answers per question, and for move
-    answers past the queue a policy per game (None ends the input there)."""
+    answers past the queue a policy per game (None ends the input there).
+    It is the model's source of input and keeps every byte it gave, also
+    those the run ends before reading: they are the transcript's answers."""
 
     def __init__(self, answers, policies=(), again=None):
         self.answers = list(answers)
         self.policies = list(policies)
         self.again = again
+        self.given = bytearray()
 
-    def __call__(self, kind, run):
+    def __call__(self, context):
+        more = self.answer(context["kind"], context["game"])
+        if more is not None:
+            self.given += more
+        return more
+
+    def answer(self, kind, game):
         if self.answers:
             item = self.answers.pop(0)
             if callable(item):
-                return item(run)
+                return item(game)
             return item
         if kind in ("move", "forfeit"):
-            policy = self.policy_for(run)
+            policy = self.policy_for(game)
             if policy is None:
                 return None
-            return policy(run.game)
+            return policy(game)
         if kind == "again" and self.again:
-            return self.again(run)
+            return self.again(game)
         return None
 
-    def policy_for(self, run):
-        index = len(run.game.games)
+    def policy_for(self, game):
+        index = len(game.games)
         return self.policies[index] if index < len(self.policies) else None
 
 
@@ -60,13 +70,13 @@ def seeded_policy(seed, pick="random"):
     rng = random.Random(seed)
 
     def choose(game):
-        moves = game.legal_moves(game.human)
+        moves = game.legal_moves(game.human_piece)
         if not moves:
             return line("0") + line("Y")
         if pick == "random":
             r, c = rng.choice(moves)
         else:
-            scored = [(len(game.flanked(r, c, game.human)), rng.random(), (r, c)) for r, c in moves]
+            scored = [(game.gain(r, c, game.human_piece), rng.random(), (r, c)) for r, c in moves]
             scored.sort(reverse=(pick == "most"))
             r, c = scored[0][2]
         return line("%d %s" % (r, "ABCDEFGH"[c - 1]))
@@ -80,23 +90,40 @@ def forfeit_after_computer(seed, pick="random"):
     inner = seeded_policy(seed, pick)
 
     def choose(game):
-        if game.moves and game.moves[-1] == ("computer", None):
+        last = game.turns[-1] if game.turns else None
+        if last and last.side == "computer" and last.square is None:
             return line("0") + line("Y")
         return inner(game)
 
     return choose
 
 
+class Transcript:
+    """A composed transcript: the answers given, the output, the game."""
+
+    def __init__(self, script):
+        played = model.play_run(script)
+        self.answers = bytes(script.given)
+        self.out = played.out
+        self.game = played.game
+
+
 def run_script(script):
-    run, game = model.run_model(script)
-    return run, game
+    transcript = Transcript(script)
+    return transcript, transcript.game
+
+
+def bonus_decided(game, index):
+    """Whether the edge bonus made the computer, in the game of that index,
+    take a square that turns fewer pieces than the most it could have."""
+    return any(t.game == index and t.side == "computer" and t.square and t.gain < t.most for t in game.turns)
 
 
 def again_answers(count):
     """Y to the play-again question count times, then N."""
     state = {"left": count}
 
-    def answer(run):
+    def answer(game):
         if state["left"] > 0:
             state["left"] -= 1
             return line("Y") + line("X") + line("Y")
@@ -107,9 +134,9 @@ def again_answers(count):
 
 def search(make_script, want, seeds=range(1, 5000)):
     for seed in seeds:
-        run, game = run_script(make_script(seed))
-        if want(game, run):
-            return seed, run, game
+        transcript, game = run_script(make_script(seed))
+        if want(game, transcript):
+            return seed, transcript, game
     raise SystemExit("no seed found")
 
 
@@ -140,43 +167,43 @@ def opening_human_o():
 
 
 def single_game(strategy, symbol, first, policy):
-    return Script([line(strategy), line(symbol), line(first)], [policy], again=lambda run: line("N"))
+    return Script([line(strategy), line(symbol), line(first)], [policy], again=lambda game: line("N"))
 
 
 @scenario
 def full_board_game():
-    seed, run, game = search(
+    seed, transcript, game = search(
         lambda s: single_game("N", "X", "Y", seeded_policy(s)),
-        lambda g, r: g.games and g.games[0][2] == "full",
+        lambda g, r: g.games and g.games[0].how == "full",
     )
-    return run, game
+    return transcript, game
 
 
 @scenario
 def best_strategy_full_game():
-    seed, run, game = search(
+    seed, transcript, game = search(
         lambda s: single_game("Y", "O", "N", seeded_policy(s)),
-        lambda g, r: g.games and g.games[0][2] == "full",
+        lambda g, r: g.games and g.games[0].how == "full",
     )
-    return run, game
+    return transcript, game
 
 
 @scenario
 def two_forfeits():
-    seed, run, game = search(
+    seed, transcript, game = search(
         lambda s: single_game("N", "X", "Y", forfeit_after_computer(s, "least")),
-        lambda g, r: g.games and g.games[0][2] == "two forfeits",
+        lambda g, r: g.games and g.games[0].how == "two forfeits",
     )
-    return run, game
+    return transcript, game
 
 
 @scenario
 def wipe_out():
-    seed, run, game = search(
+    seed, transcript, game = search(
         lambda s: single_game("N", "X", "N", seeded_policy(s, "least")),
-        lambda g, r: g.games and g.games[0][2] == "wipe-out",
+        lambda g, r: g.games and g.games[0].how == "wipe-out",
     )
-    return run, game
+    return transcript, game
 
 
 @scenario
@@ -191,37 +218,37 @@ def rating_bands():
             return Script(
                 [line("Y"), line("X"), line("Y")],
                 policies,
-                again=lambda run, n=len(chosen): line("N")
-                if len(run.game.games) > n
+                again=lambda game, n=len(chosen): line("N")
+                if len(game.games) > n
                 else line("Y") + line("X") + line("Y"),
             )
 
         candidates = [(s, k) for s in range(1, 3000) for k in ("random", "most", "least")]
         found = None
         for cand in candidates:
-            run, game = run_script(make(cand))
-            if len(game.games) == len(chosen) + 1 and game.games[-1][3] == band:
+            transcript, game = run_script(make(cand))
+            if len(game.games) == len(chosen) + 1 and game.games[-1].rating == band:
                 found = cand
                 break
         if found is None:
             raise SystemExit("no game for band %r" % band)
         chosen.append(found)
-    return run, game
+    return transcript, game
 
 
 @scenario
 def second_game_keeps_strategy():
     # Best strategy; the first game ends by two forfeits, the second game is
     # played on until the bonus has made the computer choose differently.
-    seed, run, game = search(
+    seed, transcript, game = search(
         lambda s: Script(
             [line("Y"), line("X"), line("Y")],
             [forfeit_after_computer(s, "least"), seeded_policy(s)],
             again=again_answers(1),
         ),
-        lambda g, r: len(g.games) == 2 and g.games[0][2] == "two forfeits" and 1 in g.bonus_decided,
+        lambda g, r: len(g.games) == 2 and g.games[0].how == "two forfeits" and bonus_decided(g, 1),
     )
-    return run, game
+    return transcript, game
 
 
 # ---------------------------------------------------------------- answers
@@ -369,9 +396,9 @@ def main():
     names = [a for a in sys.argv[1:] if not a.startswith("--")] or list(SCENARIOS)
     bad = 0
     for name in names:
-        run, game = SCENARIOS[name]()
-        answers = bytes(run.input)
-        expected = bytes(run.out)
+        transcript, game = SCENARIOS[name]()
+        answers = transcript.answers
+        expected = transcript.out
         summary = ", ".join("%d-%d %s %s" % g for g in game.games)
         print("%-36s %5d bytes in, %6d out  %s" % (name, len(answers), len(expected), summary))
         paths = [os.path.join(OUT_DIR, name + ext) for ext in (".in", ".out")]
