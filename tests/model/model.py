@@ -448,32 +448,23 @@ class Game:
             if self.ask_letter("symbol", "XO") == "O":
                 self.computer_piece, self.human_piece = -1, 1
             c.print_text("DO YOU WANT TO GO FIRST")
-            human_next = self.ask_letter("first", "NY") == "Y"
-            if human_next:
+            computer_moves = self.ask_letter("first", "NY") == "N"
+            if not computer_moves:
                 self.show_board()
             while True:
-                if not human_next:
-                    if self.computer_turn():
-                        forfeit = 0
-                        if self.human_count == 0 or self.pieces == 64:
-                            how = "wipe-out" if self.human_count == 0 else "full"
-                            break
-                    else:
-                        if forfeit == 1:
-                            how = "two forfeits"
-                            break
-                        forfeit = 1
-                if self.human_turn():
+                moved = self.computer_turn() if computer_moves else self.human_turn()
+                if moved:
                     forfeit = 0
-                    if self.computer_count == 0 or self.pieces == 64:
-                        how = "wipe-out" if self.computer_count == 0 else "full"
+                    other = self.human_count if computer_moves else self.computer_count
+                    if other == 0 or self.pieces == 64:
+                        how = "wipe-out" if other == 0 else "full"
                         break
                 else:
                     if forfeit == 1:
                         how = "two forfeits"
                         break
                     forfeit = 1
-                human_next = False
+                computer_moves = not computer_moves
             words = self.report()
             self.games.append(Result(self.human_count, self.computer_count, how, words))
             c.print_text("DO YOU WANT TO PLAY ANOTHER GAME")

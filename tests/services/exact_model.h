@@ -194,17 +194,9 @@ class ExactModel {
   ModelOutcome store_single(double value) {
     if (std::isnan(value) || std::fabs(value) >= 0x1.ffffffp127) return ModelOutcome{6, 0.0};
     mpfr_set_d(double_, value, MPFR_RNDN);  // exact
-    int ternary = mpfr_set(single_, double_, MPFR_RNDN);
-    const mpfr_exp_t emin = mpfr_get_emin();
-    const mpfr_exp_t emax = mpfr_get_emax();
-    mpfr_set_emin(-148);  // the smallest subnormal single is 0.5 * 2^-148
-    mpfr_set_emax(128);
-    ternary = mpfr_check_range(single_, ternary, MPFR_RNDN);
-    mpfr_subnormalize(single_, ternary, MPFR_RNDN);
-    const float result = mpfr_get_flt(single_, MPFR_RNDN);
-    mpfr_set_emin(emin);
-    mpfr_set_emax(emax);
-    return ModelOutcome{0, static_cast<double>(result)};
+    // The smallest subnormal single is 0.5 * 2^-148.
+    round_in_range(single_, double_, -148, 128);
+    return ModelOutcome{0, static_cast<double>(mpfr_get_flt(single_, MPFR_RNDN))};
   }
 
  private:
@@ -212,17 +204,23 @@ class ExactModel {
   // round in the wide range, then check_range and subnormalize with the
   // ternary value, which avoids double rounding).
   double rounded_double(mpfr_t x) {
-    int ternary = mpfr_set(double_, x, MPFR_RNDN);
-    const mpfr_exp_t emin = mpfr_get_emin();
-    const mpfr_exp_t emax = mpfr_get_emax();
-    mpfr_set_emin(-1073);  // the smallest subnormal double is 0.5 * 2^-1073
-    mpfr_set_emax(1024);
-    ternary = mpfr_check_range(double_, ternary, MPFR_RNDN);
-    mpfr_subnormalize(double_, ternary, MPFR_RNDN);
-    const double result = mpfr_get_d(double_, MPFR_RNDN);
+    // The smallest subnormal double is 0.5 * 2^-1073.
+    round_in_range(double_, x, -1073, 1024);
+    return mpfr_get_d(double_, MPFR_RNDN);
+  }
+
+  // to = from rounded to to's precision as a format whose exponents run
+  // from emin to emax, subnormals included; MPFR's own range is kept.
+  static void round_in_range(mpfr_t to, mpfr_t from, mpfr_exp_t emin, mpfr_exp_t emax) {
+    int ternary = mpfr_set(to, from, MPFR_RNDN);
+    const mpfr_exp_t saved_emin = mpfr_get_emin();
+    const mpfr_exp_t saved_emax = mpfr_get_emax();
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
-    return result;
+    ternary = mpfr_check_range(to, ternary, MPFR_RNDN);
+    mpfr_subnormalize(to, ternary, MPFR_RNDN);
+    mpfr_set_emin(saved_emin);
+    mpfr_set_emax(saved_emax);
   }
 
   mpfr_t powers_[19];
