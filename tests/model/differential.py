@@ -59,6 +59,18 @@ def edit_noise(rng, text):
     return bytes(out)
 
 
+# Bytes for answers typed at random: the editing codes, control characters
+# that are typed into the line, blanks, digits, letters, commas, quotes and
+# 8-bit codes. Byte 3 (the break) and 13 (Enter) are left to the session.
+CHAOS = (bytes(range(0, 3)) + bytes(range(4, 13)) + bytes(range(14, 32)) + b"\x7f\x80\xfe\xff"
+         + b"     0123456789ABCDEFGHabc,\"E.+-&%#!")
+
+
+def chaos_line(rng):
+    length = rng.choice([rng.randint(0, 12), rng.randint(0, 40), rng.randint(250, 300)])
+    return bytes(rng.choice(CHAOS) for _ in range(length))
+
+
 class Session:
     def __init__(self, rng):
         self.rng = rng
@@ -99,7 +111,10 @@ class Session:
                 text = "%d %s" % (r, LETTERS[c - 1])
             if rng.random() < 0.03:
                 text = junk_move(rng)
-        data = edit_noise(rng, text) if rng.random() < 0.3 else text.encode("latin-1")
+        if rng.random() < 0.03:
+            data = chaos_line(rng)
+        else:
+            data = edit_noise(rng, text) if rng.random() < 0.3 else text.encode("latin-1")
         return data + (b"\r\n" if rng.random() < 0.7 else b"\r")
 
 
