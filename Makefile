@@ -26,7 +26,7 @@ test:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize:
-	@tools/deps.sh test
+	@tools/deps.sh fuzz
 	@CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON > /dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)

@@ -2,7 +2,8 @@
 # Makes sure the Debian packages a make target needs are installed.
 #   tools/deps.sh run    what building and running the program needs
 #   tools/deps.sh test   that, plus what the test suite needs
-#   tools/deps.sh fuzz   that, plus clang and its fuzzing runtime
+#   tools/deps.sh fuzz   that, plus clang and its sanitizer and fuzzing runtimes
+#                        (the sanitizer and fuzz builds)
 # As root the missing ones are installed with apt-get; otherwise the script
 # stops and names them.
 set -euo pipefail
