@@ -221,6 +221,31 @@ TEST_F(TerminalGame, BreakAtAQuestion) {
   EXPECT_EQ(screen().row(17), move_row("3 D*Break*"));
 }
 
+// The normal end: "THANKS FOR PLAYING", then the process ends at once with
+// status 0, no key wait, the screen kept, the cursor shown below the last
+// line and the terminal's settings as they were.
+TEST_F(TerminalGame, NormalEndGivesTheTerminalBack) {
+  start();
+  answer("N");
+  answer("X");
+  answer("N");  // the computer opens on E3, leaving X one piece
+  answer("0");
+  answer("Y");  // forfeit; the computer's reply takes the last X
+  ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO PLAY ANOTHER GAME?")) << screen().dump();
+  answer("N");
+  EXPECT_EQ(session->wait_exit(), 0);
+  EXPECT_EQ(screen().row(15).substr(0, 16), "YOU HAVE  0 PIEC");
+  EXPECT_EQ(screen().row(16), "THAT WAS A PERFECT GAME!!!");
+  EXPECT_EQ(screen().row(18), "DO YOU WANT TO PLAY ANOTHER GAME? N");
+  EXPECT_EQ(screen().row(19), "THANKS FOR PLAYING");
+  EXPECT_EQ(screen().row(20), "");
+  EXPECT_EQ(screen().row(21), "");
+  EXPECT_EQ(screen().cursor_row(), 20);
+  EXPECT_EQ(screen().cursor_col(), 1);
+  EXPECT_TRUE(screen().cursor_visible);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+}
+
 TEST_F(TerminalGame, RunTimeErrorReport) {
   start();
   to_first_move();
