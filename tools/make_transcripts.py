@@ -143,6 +143,12 @@ def search(make_script, want, seeds=range(1, 5000)):
 SCENARIOS = {}
 
 
+def first_game_ending(make_script, how):
+    """The transcript and game of the first seed whose first game ends `how`."""
+    _seed, transcript, game = search(make_script, lambda g, r: g.games and g.games[0].how == how)
+    return transcript, game
+
+
 def scenario(fn):
     SCENARIOS[fn.__name__] = fn
     return fn
@@ -172,38 +178,23 @@ def single_game(strategy, symbol, first, policy):
 
 @scenario
 def full_board_game():
-    seed, transcript, game = search(
-        lambda s: single_game("N", "X", "Y", seeded_policy(s)),
-        lambda g, r: g.games and g.games[0].how == "full",
-    )
-    return transcript, game
+    return first_game_ending(lambda s: single_game("N", "X", "Y", seeded_policy(s)), "full")
 
 
 @scenario
 def best_strategy_full_game():
-    seed, transcript, game = search(
-        lambda s: single_game("Y", "O", "N", seeded_policy(s)),
-        lambda g, r: g.games and g.games[0].how == "full",
-    )
-    return transcript, game
+    return first_game_ending(lambda s: single_game("Y", "O", "N", seeded_policy(s)), "full")
 
 
 @scenario
 def two_forfeits():
-    seed, transcript, game = search(
-        lambda s: single_game("N", "X", "Y", forfeit_after_computer(s, "least")),
-        lambda g, r: g.games and g.games[0].how == "two forfeits",
-    )
-    return transcript, game
+    return first_game_ending(
+        lambda s: single_game("N", "X", "Y", forfeit_after_computer(s, "least")), "two forfeits")
 
 
 @scenario
 def wipe_out():
-    seed, transcript, game = search(
-        lambda s: single_game("N", "X", "N", seeded_policy(s, "least")),
-        lambda g, r: g.games and g.games[0].how == "wipe-out",
-    )
-    return transcript, game
+    return first_game_ending(lambda s: single_game("N", "X", "N", seeded_policy(s, "least")), "wipe-out")
 
 
 @scenario
