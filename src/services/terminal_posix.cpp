@@ -106,8 +106,11 @@ struct termios raw_settings(const struct termios& own) {
   return raw;
 }
 
-// Writes all of `text`; async-signal-safe. Gives up on an error.
-void write_all(int fd, const char* text, std::size_t length) {
+// Writes all of `text`, through short writes and interruptions, waiting
+// when someone else made the descriptor non-blocking; async-signal-safe.
+// False when the reader is gone or the terminal closed: the rest of the
+// output has nowhere to go.
+bool write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, text, length);
     if (n > 0) {
@@ -115,10 +118,16 @@ void write_all(int fd, const char* text, std::size_t length) {
       length -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd writable {
+        fd, POLLOUT, 0
+      };
+      poll(&writable, 1, -1);
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // Puts the terminal's own settings and screen state back from a signal
@@ -268,27 +277,8 @@ void PosixTerminal::write(std::string_view bytes) {
 }
 
 void PosixTerminal::flush() {
-  const char* data = output_.data();
-  std::size_t left = output_failed_ ? 0 : output_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone else made the output non-blocking: wait until it takes more.
-      struct pollfd writable {
-        STDOUT_FILENO, POLLOUT, 0
-      };
-      poll(&writable, 1, -1);
-    } else {
-      // The reader is gone or the terminal closed: the rest of the output
-      // has nowhere to go.
-      output_failed_ = true;
-      left = 0;
-    }
+  if (!output_failed_ && !write_all(STDOUT_FILENO, output_.data(), output_.size())) {
+    output_failed_ = true;
   }
   output_.clear();
 }
