@@ -1,10 +1,16 @@
 # Front door over CMake. `make run` builds and plays; `make test` builds and
 # runs every test; `make sanitize` runs the suite again under ASan and UBSan;
 # `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS.
+# `make run` and `make test` share one build folder configured the same way,
+# so neither reconfigures the other's.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
+# The developers' builds treat warnings as errors; configure output is cut to
+# its warnings and errors.
+CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test sanitize fuzz format-check clean install uninstall
 
@@ -12,7 +18,7 @@ all: $(BUILD)/korvale
 
 $(BUILD)/korvale: FORCE
 	@tools/deps.sh run
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=OFF > /dev/null
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
 
 run: $(BUILD)/korvale
@@ -20,21 +26,22 @@ run: $(BUILD)/korvale
 
 test:
 	@tools/deps.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=ON > /dev/null
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tools/format-check.sh
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize:
 	@tools/deps.sh fuzz
-	@CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON > /dev/null
+	@CXX=clang++ $(CONFIGURE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON \
+	  -DKORVALE_TESTS=ON
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 fuzz:
 	@tools/deps.sh fuzz
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALE_SANITIZE=ON \
-	  -DKORVALE_FUZZ=ON -DKORVALE_TESTS=OFF > /dev/null
+	@CXX=clang++ $(CONFIGURE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALE_SANITIZE=ON \
+	  -DKORVALE_FUZZ=ON -DKORVALE_TESTS=OFF
 	@cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "services/key_decoder.h"
-#include "services/keys.h"
+#include "services/terminal/key_decoder.h"
+#include "services/terminal/keys.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "services/endings.h"
-#include "services/number_value.h"
-#include "services/reals.h"
+#include "services/ending/run_ending.h"
+#include "services/numeric/number_value.h"
+#include "services/numeric/reals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float single = korvale::store_single(value);
     if (std::isnan(single) || std::isinf(single)) std::abort();
   } catch (const korvale::RunEnding& ending) {
-    if (ending.error_code != korvale::error::overflow &&
-        ending.error_code != korvale::error::type_mismatch) {
+    if (ending.error_number != korvale::error::overflow &&
+        ending.error_number != korvale::error::type_mismatch) {
       std::abort();
     }
   }

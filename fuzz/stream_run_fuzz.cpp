@@ -7,7 +7,7 @@
 #include <string>
 
 #include "program.h"
-#include "services/terminal.h"
+#include "services/terminal/terminal.h"
 
 namespace {
 

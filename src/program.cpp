@@ -7,50 +7,71 @@
 
 #include "game/game_state.h"
 #include "game/play_loop.h"
-#include "services/console.h"
-#include "services/endings.h"
-#include "services/random.h"
-#include "services/terminal.h"
+#include "services/dialogue/console_writer.h"
+#include "services/dialogue/endings.h"
+#include "services/numeric/random.h"
+#include "services/terminal/terminal.h"
 
 namespace korvale {
 
-int run(Terminal& terminal) {
-  // Step 1, the call stack, is the host's own. Step 2: the floating-point
-  // rules. Arithmetic is done to nearest, ties to even; the traps of the
-  // rules are explicit checks where a value is stored or converted.
-  if (std::fesetround(FE_TONEAREST) != 0) platform_failure(2);
+namespace {
 
-  // Step 3: the program's data.
+// Everything the run needs before the game starts: the arithmetic rules, the
+// game's data and the console, or one of the early endings.
+struct RunData {
   std::unique_ptr<GameState> state;
   std::unique_ptr<Console> console;
+};
+
+RunData prepare(Terminal& terminal) {
+  // The call stack is the host's own. Arithmetic is done to nearest, ties to
+  // even; the traps of the arithmetic rules are explicit checks where a value
+  // is stored or converted.
+  if (std::fesetround(FE_TONEAREST) != 0) platform_failure(terminal, 2);
+  RunData data;
   try {
-    state = std::make_unique<GameState>();
-    console = std::make_unique<Console>(terminal);
+    data.state = std::make_unique<GameState>();
+    data.console = std::make_unique<Console>(terminal);
   } catch (const std::bad_alloc&) {
-    startup_failure();
+    startup_failure(terminal);
   }
+  return data;
+}
+
+}  // namespace
+
+int run(Terminal& terminal) {
+  RunData data;
+  try {
+    data = prepare(terminal);
+  } catch (const EarlyEnding& early) {
+    return early.status;
+  }
+  Console& console = *data.console;
   RandomState random;
 
-  // Step 4: the terminal flags, Ctrl-C as a key, the terminal's settings.
-  fix_terminal_flags(*console);
+  // From here on Ctrl-C is a key and the terminal's settings are noted, to be
+  // given back by the one shut-down. Texts are ordinary strings: there is no
+  // room for texts to set up.
+  fix_terminal_flags(console);
   terminal.take_over();
-  if (console->output_is_terminal) mirror_start(console->mirror, terminal);
+  if (console.output_is_terminal) mirror_start(console.mirror, terminal);
 
-  // Step 5 (the room for texts) has nothing to set up: texts are held in
-  // ordinary strings. Step 6: the game, which ends only by throwing.
-  // An exhausted heap or a broken invariant still ends the run through the
-  // one shut-down, as a run-time error, so the terminal is always given back.
+  // The game ends only by throwing. An exhausted heap or a broken invariant
+  // still ends the run through the one shut-down, as a run-time error, so the
+  // terminal is always given back.
   RunEnding ending;
   try {
-    play_loop(*state, *console, random);
+    play_loop(*data.state, console, random);
   } catch (const RunEnding& raised) {
     ending = raised;
   } catch (const std::bad_alloc&) {
-    ending = RunEnding{error::out_of_string_space, {CodeUnit::game, 0x0E01}};
+    ending =
+        RunEnding{EndingKind::run_time_error, error::out_of_string_space, place::heap_exhausted};
   } catch (const std::exception&) {
-    ending = RunEnding{error::internal_error, {CodeUnit::game, 0x3301}};
+    ending = RunEnding{EndingKind::run_time_error, error::internal_error, place::broken_invariant};
   }
-  return shut_down(*console, ending);
+  return shut_down(console, ending);
 }
 
 }  // namespace korvale

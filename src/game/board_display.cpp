@@ -1,7 +1,7 @@
 #include "game/board_display.h"
 
 #include "game/game_state.h"
-#include "services/console.h"
+#include "services/dialogue/console.h"
 
 namespace korvale {
 

@@ -3,8 +3,8 @@
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/move_rules.h"
-#include "services/console.h"
-#include "services/random.h"
+#include "services/dialogue/console.h"
+#include "services/numeric/random.h"
 
 namespace korvale {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "services/reals.h"
+#include "services/numeric/reals.h"
 
 namespace korvale {
 

@@ -5,9 +5,10 @@
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/move_rules.h"
-#include "services/console.h"
-#include "services/number_value.h"
-#include "services/reals.h"
+#include "services/dialogue/console.h"
+#include "services/dialogue/text.h"
+#include "services/numeric/number_value.h"
+#include "services/numeric/reals.h"
 
 namespace korvale {
 

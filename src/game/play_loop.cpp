@@ -5,8 +5,9 @@
 #include "game/game_state.h"
 #include "game/human_move.h"
 #include "game/result_report.h"
-#include "services/console.h"
-#include "services/endings.h"
+#include "services/dialogue/console.h"
+#include "services/dialogue/text.h"
+#include "services/ending/run_ending.h"
 
 namespace korvale {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/game_state.h"
-#include "services/console.h"
-#include "services/reals.h"
+#include "services/dialogue/console.h"
+#include "services/numeric/reals.h"
 
 namespace korvale {
 

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "services/console.h"
-#include "services/random.h"
+#include "services/dialogue/console.h"
+#include "services/dialogue/console_writer.h"
+#include "services/numeric/random.h"
 #include "support/fake_terminal.h"
 
 namespace korvale::testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/board_fixture.h"
-#include "services/endings.h"
+#include "services/ending/run_ending.h"
 
 namespace korvale {
 namespace {
@@ -124,7 +124,7 @@ TEST_F(HumanMove, NumbersTheReadingRefusesEndTheRun) {
       play({c.answer});
       ADD_FAILURE() << "the turn went on";
     } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.error_code, c.error_number);
+      EXPECT_EQ(ending.error_number, c.error_number);
     }
   }
 }

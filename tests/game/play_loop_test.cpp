@@ -10,7 +10,7 @@
 #include "game/board_fixture.h"
 #include "game/computer_move.h"
 #include "game/human_move.h"
-#include "services/endings.h"
+#include "services/ending/run_ending.h"
 
 namespace korvale {
 namespace {
@@ -197,7 +197,7 @@ TEST_F(PlayLoop, ForfeitFlagReturnsToZeroAfterAMove) {
     play_turns(state, console, random, Side::human);
     ADD_FAILURE() << "the game ended";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_code, error::input_past_end_of_file);
+    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
   }
   EXPECT_EQ(state.forfeit_flag, 0) << "the computer moved last";
   EXPECT_EQ(state.pieces_on_board, 18) << "two computer moves";

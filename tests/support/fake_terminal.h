@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/terminal.h"
+#include "services/terminal/terminal.h"
 
 namespace korvale::testing {
 

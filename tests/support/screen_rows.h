@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/screen.h"
+#include "services/terminal/screen.h"
 
 namespace korvale::testing {
 

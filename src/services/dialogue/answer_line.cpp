@@ -1,0 +1,106 @@
+#include "services/dialogue/answer_line.h"
+
+#include <algorithm>
+
+#include "services/dialogue/console_writer.h"
+#include "services/editor/line_editor.h"
+#include "services/ending/run_ending.h"
+#include "services/terminal/key_decoder.h"
+#include "services/terminal/terminal.h"
+
+namespace korvale {
+
+namespace {
+
+// Where the line stands on the screen: the position of its first character
+// slot, followed upwards as the text window scrolls.
+struct LineView {
+  int row = 1;
+  int col = 1;
+  long scrolled_at_start = 0;
+};
+
+struct Position {
+  int row;
+  int col;
+};
+
+int current_row(const LineView& view, const Screen& screen) {
+  return view.row - static_cast<int>(screen.scrolled_rows - view.scrolled_at_start);
+}
+
+// The output position after the first i characters of the line: the start
+// for i = 0, otherwise just right of character i - 1 (column 81 being the
+// full-row state).
+Position position_after(const LineView& view, const Screen& screen, std::size_t i) {
+  const int row = current_row(view, screen);
+  if (i == 0) return {row, view.col};
+  const long slot = (view.col - 1) + static_cast<long>(i) - 1;
+  return {row + static_cast<int>(slot / screen_width), static_cast<int>(slot % screen_width) + 2};
+}
+
+// Shows the line again from the first changed character to its end, blanks
+// over characters that no longer belong to it, and leaves the output
+// position at the edit position.
+void show_line(Console& console, const LineView& view, const LineEdit& edit, const EditStep& step) {
+  if (step.changed_from != std::string::npos) {
+    std::size_t from = step.changed_from;
+    // Characters on rows that have scrolled away cannot be shown again.
+    while (from < edit.line.size() && position_after(view, console.screen, from).row < 1) ++from;
+    const Position start = position_after(view, console.screen, from);
+    if (start.row >= 1) {
+      move_output_to(console, start.row, start.col);
+      for (std::size_t i = from; i < edit.line.size(); ++i) {
+        write_char(console, static_cast<unsigned char>(edit.line[i]));
+      }
+      for (std::size_t i = std::max(edit.line.size(), from); i < step.old_length; ++i) {
+        write_char(console, ' ');
+      }
+    }
+  }
+  const Position cursor = position_after(view, console.screen, edit.pos);
+  move_output_to(console, std::max(cursor.row, 1), cursor.col);
+  mirror_show_cursor(console.mirror, console.terminal, console.screen.row,
+                     std::min(console.screen.col, screen_width),
+                     edit.insert ? CursorShape::insert : CursorShape::overwrite,
+                     console.terminal.is_linux_console());
+}
+
+int next_key(Console& console) {
+  int k;
+  if (console.input_is_terminal) {
+    if (console.output_is_terminal && console.terminal.take_repaint_request()) {
+      mirror_repaint(console.mirror, console.terminal, console.screen);
+    }
+    k = read_terminal_key(console.terminal, console.decoder);
+  } else {
+    const int byte = console.terminal.read_byte(-1);
+    k = byte == input_end ? input_end : key_from_stream_byte(static_cast<unsigned char>(byte));
+  }
+  if (k == input_end) raise_error(error::input_past_end_of_file, place::input_ended);
+  return k;
+}
+
+}  // namespace
+
+std::string read_answer_line(Console& console) {
+  LineEdit edit;
+  const LineView view{console.screen.row, console.screen.col, console.screen.scrolled_rows};
+  const bool shown = console.output_is_terminal;
+  if (shown) show_line(console, view, edit, EditStep{});
+  for (;;) {
+    const EditStep step = apply_key(edit, next_key(console));
+    if (step.beep) write_beep(console);
+    if (shown) show_line(console, view, edit, step);
+    if (step.stop) {
+      if (shown) mirror_hide_cursor(console.mirror, console.terminal);
+      break_program();
+    }
+    if (step.complete) {
+      if (shown) mirror_hide_cursor(console.mirror, console.terminal);
+      return edit.line;
+    }
+  }
+}
+
+}  // namespace korvale

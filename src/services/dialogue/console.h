@@ -1,0 +1,28 @@
+// What the game writes and asks through: text items and numbers under the fit
+// rule, blanks up to a column, clearing the screen, and asking for an answer.
+// The game sees only these operations on an opaque Console; which sink the
+// characters reach (the screen or the stream) is the console's business.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "services/dialogue/ask_answer.h"
+
+namespace korvale {
+
+struct Console;
+
+enum class LineEnd { stay, end };
+
+// Writes one text item under the fit rule, then a line end if asked.
+void print_text(Console& console, std::string_view text, LineEnd line_end);
+// Writes `value` in the number form (sign blank or minus, at most seven
+// significant digits, one blank) under the fit rule; stays on the line.
+void print_number(Console& console, float value);
+// Pads with blanks up to column n (a line end first when already past it).
+void tab_to(Console& console, std::int16_t n);
+// Blanks the screen and puts the position at row 1, column 1.
+void clear_screen(Console& console);
+
+}  // namespace korvale

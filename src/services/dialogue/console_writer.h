@@ -1,0 +1,49 @@
+// The Console record and its one character writer. Every character the
+// program writes goes through write_char / write_line_end / write_beep, which
+// feed one of two sinks, chosen at start-up from the terminal flags: the
+// screen (the 80x25 model, mirrored to the real terminal) when the standard
+// output is a terminal, otherwise the stream (line ends as CR LF, the stream
+// column in place of the screen column).
+#pragma once
+
+#include <string_view>
+
+#include "services/terminal/key_decoder.h"
+#include "services/terminal/screen.h"
+#include "services/terminal/screen_mirror.h"
+
+namespace korvale {
+
+class Terminal;
+
+struct Console {
+  Terminal& terminal;
+  bool output_is_terminal = false;
+  bool input_is_terminal = false;
+  Screen screen;
+  ScreenMirror mirror;
+  // The column of a standard output that is not a terminal: 1 after a line
+  // end, one more after every other character written (the beep excepted).
+  int stream_column = 1;
+  // Bytes of a terminal key sequence that is not complete yet.
+  KeyDecoder decoder;
+
+  explicit Console(Terminal& t);
+};
+
+// Fixes the two terminal flags from the platform, once for the run.
+void fix_terminal_flags(Console& console);
+
+// The character writer: one printable character, a line end, the beep.
+void write_char(Console& console, unsigned char code);
+void write_line_end(Console& console);
+void write_beep(Console& console);
+// Writes each character of `text` through the character writer; a '\n' in it
+// is a line end. No fit rule.
+void write_plain(Console& console, std::string_view text);
+
+// Moves the screen's output position to (row, col), col up to the full-row
+// column; the line reader places it on the characters of its line this way.
+void move_output_to(Console& console, int row, int col);
+
+}  // namespace korvale

@@ -1,0 +1,107 @@
+#include "services/dialogue/endings.h"
+
+#include <string>
+
+#include "services/dialogue/console_writer.h"
+#include "services/dialogue/messages.h"
+#include "services/terminal/terminal.h"
+
+namespace korvale {
+
+namespace {
+
+// The pause before the key wait, so that keys typed before or during it do
+// not end the process.
+constexpr int key_wait_pause_ms = 500;
+
+std::string hex4(unsigned value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    value >>= 4;
+  }
+  return text;
+}
+
+void write_message(Console& console, std::uint16_t key) {
+  write_plain(console, find_message(key).text);
+}
+
+// The run-time error report: a line end, the text, " in ", "module ", the
+// module name, " at address ", hhhh:hhhh, a line end.
+void write_error_report(Console& console, const RunEnding& ending) {
+  write_line_end(console);
+  write_plain(console, error_text(ending.error_number));
+  write_message(console, message_key::in);
+  write_message(console, message_key::module);
+  write_plain(console, module_name);
+  write_message(console, message_key::at_address);
+  write_plain(console, hex4(static_cast<unsigned>(ending.where.unit)));
+  write_plain(console, ":");
+  write_plain(console, hex4(ending.where.place));
+  write_line_end(console);
+}
+
+// Both streams terminals: show the message, let typed-ahead keys drain during
+// a short pause, drop them, and wait for one fresh key.
+void key_wait(Console& console) {
+  write_line_end(console);
+  write_message(console, message_key::hit_any_key);
+  console.terminal.flush();
+  console.terminal.pause(key_wait_pause_ms);
+  console.terminal.discard_input();
+  console.terminal.read_byte(-1);
+  write_line_end(console);
+}
+
+// Writes straight to the standard output, for the endings that come before the
+// console exists. A line end is CR LF on a stream, the terminal's own
+// newline translation otherwise.
+void write_early(Terminal& terminal, std::string_view text) {
+  const bool stream = !terminal.output_is_terminal();
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n' && stream) bytes += '\r';
+    bytes += c;
+  }
+  terminal.write(bytes);
+  terminal.flush();
+}
+
+}  // namespace
+
+int shut_down(Console& console, const RunEnding& ending) {
+  if (ending.kind == EndingKind::break_key) {
+    if (console.input_is_terminal) console.terminal.discard_input();
+    write_message(console, message_key::break_text);
+  } else if (ending.kind == EndingKind::run_time_error) {
+    write_error_report(console, ending);
+  }
+  if (ending.error_code() != 0 && console.input_is_terminal && console.output_is_terminal) {
+    key_wait(console);
+  }
+  if (console.output_is_terminal) {
+    mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
+  }
+  console.terminal.flush();
+  console.terminal.give_back();
+  return 0;
+}
+
+void platform_failure(Terminal& terminal, int n) {
+  std::string text(find_message(message_key::platform_heading).text);
+  text += find_message(static_cast<std::uint16_t>(message_key::platform_base + n)).text;
+  write_early(terminal, text);
+  throw EarlyEnding{255};
+}
+
+void startup_failure(Terminal& terminal) {
+  std::string text(1, '\n');
+  text.append(find_message(message_key::out_of_memory).text);
+  text.push_back('\n');
+  write_early(terminal, text);
+  throw EarlyEnding{0};
+}
+
+}  // namespace korvale

@@ -1,0 +1,48 @@
+#include "services/terminal/screen.h"
+
+#include <algorithm>
+
+namespace korvale {
+
+namespace {
+
+void blank_row(std::array<unsigned char, screen_width>& cells) {
+  cells.fill(' ');
+}
+
+}  // namespace
+
+Screen::Screen() {
+  for (auto& cells_of_row : cells) blank_row(cells_of_row);
+}
+
+bool screen_line_end(Screen& screen) {
+  screen.col = 1;
+  if (screen.row < text_window_rows) {
+    ++screen.row;
+    return false;
+  }
+  // The window's last row: rows 1..24 move up by one, row 25 stays.
+  std::move(screen.cells.begin() + 1, screen.cells.begin() + text_window_rows,
+            screen.cells.begin());
+  blank_row(screen.cells[text_window_rows - 1]);
+  screen.row = text_window_rows;
+  ++screen.scrolled_rows;
+  return true;
+}
+
+bool screen_put(Screen& screen, unsigned char code) {
+  const bool scrolled = at_phantom(screen) && screen_line_end(screen);
+  screen.cells[static_cast<std::size_t>(screen.row - 1)][static_cast<std::size_t>(screen.col - 1)] =
+      code;
+  ++screen.col;
+  return scrolled;
+}
+
+void screen_clear(Screen& screen) {
+  for (auto& cells_of_row : screen.cells) blank_row(cells_of_row);
+  screen.row = 1;
+  screen.col = 1;
+}
+
+}  // namespace korvale

@@ -1,0 +1,117 @@
+// The line reader: the line editor driven from a stream or a terminal, and
+// the line shown on the screen as it is edited.
+#include "services/dialogue/answer_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/dialogue/console_writer.h"
+#include "services/ending/run_ending.h"
+#include "services/terminal/screen.h"
+#include "support/fake_terminal.h"
+#include "support/screen_rows.h"
+
+namespace korvale {
+namespace {
+
+struct ReadFixture : ::testing::Test {
+  testing::FakeTerminal terminal;
+  Console console{terminal};
+};
+
+TEST_F(ReadFixture, StreamBytesEditTheLine) {
+  terminal.input = std::string("3 X\bC\r\n", 7);
+  EXPECT_EQ(read_answer_line(console), "3 C");
+  terminal.input +=
+      "\x1b"
+      "AB\x1d\x1d\x12Z\r";
+  EXPECT_EQ(read_answer_line(console), "ZAB");
+  terminal.input += std::string("\0\r", 2);
+  EXPECT_EQ(read_answer_line(console), "\xfe");
+}
+
+TEST_F(ReadFixture, BeepGoesToTheStreamAsByte7) {
+  terminal.input =
+      "\x1e"
+      "A\r";
+  EXPECT_EQ(read_answer_line(console), "A");
+  EXPECT_EQ(terminal.written(), "\a");
+}
+
+TEST_F(ReadFixture, EndOfInputDropsThePartialAnswer) {
+  terminal.input = "3 C";
+  try {
+    read_answer_line(console);
+    FAIL() << "no ending";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
+  }
+  EXPECT_EQ(terminal.written(), "");
+}
+
+TEST_F(ReadFixture, ByteThreeBreaks) {
+  terminal.input =
+      "3 D\x03"
+      "MORE\r";
+  try {
+    read_answer_line(console);
+    FAIL() << "no ending";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.kind, EndingKind::break_key);
+  }
+}
+
+TEST_F(ReadFixture, LineFeedAloneNeverCompletes) {
+  terminal.input = "3 C\n4 D\n";
+  try {
+    read_answer_line(console);
+    FAIL() << "a line of LF-ended lines was completed";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.kind, EndingKind::run_time_error);
+    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
+  }
+}
+
+// The line shown on the screen while it is edited.
+struct ScreenReadFixture : ReadFixture {
+  void SetUp() override {
+    terminal.stdout_is_terminal = true;
+    fix_terminal_flags(console);
+  }
+  std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
+};
+
+TEST_F(ScreenReadFixture, EditsAreShownAndTheOutputStandsAtTheCursor) {
+  write_plain(console, "? ");
+  terminal.input = "ABCDE\x1d\x1d\b\b\r";
+  EXPECT_EQ(read_answer_line(console), "ADE");
+  EXPECT_EQ(row_text(1), "? ADE");
+  EXPECT_EQ(console.screen.col, 4);  // the cursor stood after the A at Enter
+}
+
+TEST_F(ScreenReadFixture, LongLineContinuesOnTheNextRowAndShrinksCleanly) {
+  write_plain(console, "? ");
+  terminal.input = std::string(90, 'X') +
+                   "\x1b"
+                   "Y\r";
+  EXPECT_EQ(read_answer_line(console), "Y");
+  EXPECT_EQ(row_text(1), "? Y");
+  EXPECT_EQ(row_text(2), "");
+}
+
+TEST_F(ScreenReadFixture, LineScrollsTheWindowFromTheLastRow) {
+  console.screen.row = text_window_rows;
+  write_plain(console, "? ");
+  terminal.input = std::string(85, 'Q') +
+                   "\x0b"
+                   "R\r";  // Home, then overwrite the first
+  EXPECT_EQ(read_answer_line(console), "R" + std::string(84, 'Q'));
+  EXPECT_EQ(row_text(23), "? R" + std::string(77, 'Q'));
+  EXPECT_EQ(row_text(24), std::string(7, 'Q'));
+  EXPECT_EQ(console.screen.row, 23);  // the cursor after the R
+  EXPECT_EQ(console.screen.col, 4);
+}
+
+}  // namespace
+}  // namespace korvale

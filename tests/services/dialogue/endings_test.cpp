@@ -1,0 +1,131 @@
+#include "services/dialogue/endings.h"
+
+#include <gtest/gtest.h>
+
+#include "services/dialogue/console.h"
+#include "services/dialogue/console_writer.h"
+#include "services/dialogue/messages.h"
+#include "support/fake_terminal.h"
+
+namespace korvale {
+namespace {
+
+TEST(MessageTable, ErrorTexts) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {11, "Division by zero"},
+      {13, "Type mismatch"},
+      {14, "Out of string space"},
+      {16, "String formula too complex"},
+      {62, "Input past end of file"},
+      {2, "Syntax error"},
+      {69, "Communication-buffer overflow"},
+      {76, "Path not found"},
+      {1, "Unprintable error"},
+      {3, "Unprintable error"},
+      {255, "Unprintable error"},
+      {0x8000, "Redo from start"},
+      {0x800D, "*Break*"},
+      {0x8007, "Hit any key to return to system"},
+      {0x1234, "Unprintable error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(error_text(c.code), c.text);
+  }
+}
+
+struct EndingFixture : ::testing::Test {
+  testing::FakeTerminal terminal;
+  Console console{terminal};
+};
+
+TEST_F(EndingFixture, RunTimeErrorReportOnAStream) {
+  print_text(console, "? 1E39 A", LineEnd::end);
+  const int status = shut_down(
+      console, RunEnding{EndingKind::run_time_error, error::overflow, {CodeUnit::numeric, 0x00A7}});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(terminal.output,
+            "? 1E39 A\r\n\r\nOverflow in module KORVA    at address 1D3E:00A7\r\n");
+  EXPECT_EQ(terminal.give_backs, 1);
+}
+
+TEST_F(EndingFixture, BreakWritesRightAfterTheTextWithoutKeyWait) {
+  print_text(console, "? ", LineEnd::stay);
+  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  EXPECT_EQ(terminal.output, "? *Break*");
+}
+
+TEST_F(EndingFixture, NormalEndWritesNothing) {
+  print_text(console, "THANKS FOR PLAYING", LineEnd::end);
+  EXPECT_EQ(shut_down(console, RunEnding{}), 0);
+  EXPECT_EQ(terminal.output, "THANKS FOR PLAYING\r\n");
+}
+
+// The key wait comes only when both streams are terminals, after a run-time
+// error or the break, never after the normal end.
+TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
+  struct Case {
+    bool input_terminal;
+    bool output_terminal;
+    EndingKind kind;
+    bool waits;
+  };
+  const Case cases[] = {
+      {false, false, EndingKind::run_time_error, false},
+      {true, false, EndingKind::run_time_error, false},
+      {false, true, EndingKind::run_time_error, false},
+      {true, true, EndingKind::run_time_error, true},
+      {true, false, EndingKind::break_key, false},
+      {false, true, EndingKind::break_key, false},
+      {true, true, EndingKind::break_key, true},
+      {true, true, EndingKind::normal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "input terminal " << c.input_terminal << ", output terminal "
+                 << c.output_terminal << ", kind " << static_cast<int>(c.kind));
+    testing::FakeTerminal terminal("typed ahead");
+    terminal.stdin_is_terminal = c.input_terminal;
+    terminal.stdout_is_terminal = c.output_terminal;
+    Console console{terminal};
+    fix_terminal_flags(console);
+    const int number = c.kind == EndingKind::run_time_error ? error::input_past_end_of_file : 0;
+    EXPECT_EQ(shut_down(console, RunEnding{c.kind, number, {}}), 0);
+    // The wait shows its message, pauses, drops the keys typed so far and
+    // reads one more; without it no time passes and no key is read.
+    const bool shown =
+        terminal.written().find("Hit any key to return to system") != std::string::npos;
+    EXPECT_EQ(shown, c.waits);
+    EXPECT_EQ(terminal.clock_ms > 0, c.waits);
+    if (c.waits) {
+      EXPECT_EQ(terminal.read_at, terminal.input.size());
+    }
+    EXPECT_EQ(terminal.give_backs, 1);
+  }
+}
+
+TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
+  terminal.stdin_is_terminal = true;
+  terminal.stdout_is_terminal = true;
+  fix_terminal_flags(console);
+  terminal.input = "typed ahead";
+  shut_down(console, RunEnding{EndingKind::run_time_error, error::input_past_end_of_file, {}});
+  const std::string shown = terminal.output;
+  EXPECT_NE(shown.find("Input past end of file in module KORVA    at address "), std::string::npos);
+  EXPECT_NE(shown.find("Hit any key to return to system"), std::string::npos);
+  // The keys typed before the wait were discarded; the wait itself read past
+  // them to the end of the fake input.
+  EXPECT_EQ(terminal.read_at, terminal.input.size());
+  EXPECT_GE(terminal.clock_ms, 1);   // the pause came first
+  EXPECT_EQ(console.screen.row, 5);  // report at 2, empty row, the message at 4, a line end
+}
+
+}  // namespace
+}  // namespace korvale

@@ -1,0 +1,141 @@
+#include "services/numeric/reals.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "services/ending/run_ending.h"
+#include "services/numeric/number_value.h"
+#include "support/float_bits.h"
+
+namespace korvale {
+namespace {
+
+using testing::describe;
+
+void expect_stored(double value, float expected) {
+  SCOPED_TRACE(describe(value));
+  try {
+    const float got = store_single(value);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+        << "got      " << describe(got) << "\nexpected " << describe(expected);
+  } catch (const RunEnding& ending) {
+    ADD_FAILURE() << "raised error " << ending.error_number;
+  }
+}
+
+void expect_store_overflow(double value) {
+  SCOPED_TRACE(describe(value));
+  try {
+    const float got = store_single(value);
+    ADD_FAILURE() << "stored " << describe(got);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.error_number, error::overflow);
+    EXPECT_EQ(ending.where.unit, CodeUnit::numeric);
+  }
+}
+
+TEST(StoreSingle, RoundsToNearestEven) {
+  const struct {
+    double value;
+    float expected;
+  } cases[] = {
+      {1.0, 1.0f},
+      {-0.0, -0.0f},
+      {0.0, 0.0f},
+      {0x1.000001p0, 1.0f},                    // 1 + 2^-24, a tie: to even
+      {0x1.000003p0, 0x1.000004p0f},           // 1 + 3 * 2^-24, a tie: to even
+      {0x1.0000010000001p0, 0x1.000002p0f},    // just above the tie
+      {0x1.999999999999ap-4, 0x1.99999ap-4f},  // 0.1
+      // The threshold (2 - 2^-24) * 2^127 and just below it.
+      {0x1.fffffefffffffp127, 0x1.fffffep127f},
+      {-0x1.fffffefffffffp127, -0x1.fffffep127f},
+      {0x1.fffffep127, 0x1.fffffep127f},
+      // Subnormals: multiples of 2^-149, ties to even.
+      {0x1p-149, 0x1p-149f},
+      {0x1p-150, 0.0f},  // half of it: to zero
+      {0x1.0000000000001p-150, 0x1p-149f},
+      {-0x1p-150, -0.0f},
+      {0x1.8p-149, 0x1p-148f},              // 1.5 of it: to even
+      {0x1.4p-148, 0x1p-148f},              // 2.5 of it: to even
+      {0x1.fffffcp-127, 0x1.fffffcp-127f},  // the largest subnormal
+      {0x1.fffffep-127, 0x1p-126f},         // half below the smallest normal: up
+      {0x1p-1074, 0.0f},
+      {0x1.16c262777579cp-133, 0x1.16c2p-133f},  // 1E-40
+  };
+  for (const auto& c : cases) expect_stored(c.value, c.expected);
+}
+
+TEST(StoreSingle, OverflowAtTheThreshold) {
+  expect_store_overflow(0x1.ffffffp127);  // exactly (2 - 2^-24) * 2^127
+  expect_store_overflow(-0x1.ffffffp127);
+  expect_store_overflow(0x1.ffffff0000001p127);
+  expect_store_overflow(0x1p128);
+  expect_store_overflow(0x1.fffffffffffffp1023);
+  expect_store_overflow(std::numeric_limits<double>::infinity());
+  expect_store_overflow(-std::numeric_limits<double>::infinity());
+  expect_store_overflow(std::numeric_limits<double>::quiet_NaN());
+}
+
+// Rows of a move as the game stores them.
+TEST(StoreSingle, RowsOfTheSpecification) {
+  expect_stored(number_value("1E38"), 0x1.2ced32p126f);
+  expect_stored(number_value("3.4028235E38"), 0x1.fffffep127f);
+  expect_stored(number_value("1E-50"), 0.0f);
+  expect_stored(number_value("1E-40"), 0x1.16c2p-133f);
+  EXPECT_GT(store_single(number_value("1E-40")), 0.0f);
+  expect_store_overflow(number_value("1E39"));
+  expect_store_overflow(number_value("1E308"));
+  expect_store_overflow(number_value("3.4028236E38"));
+}
+
+TEST(ToIndex, NearestWholeNumberTiesToEven) {
+  const struct {
+    float value;
+    std::int16_t expected;
+  } cases[] = {
+      {2.5f, 2},           {3.5f, 4},         {8.0f, 8},           {0.4f, 0},
+      {0.5f, 0},           {1.5f, 2},         {7.5f, 8},           {-0.5f, 0},
+      {-1.5f, -2},         {-2.5f, -2},       {0.0f, 0},           {-0.0f, 0},
+      {0.6f, 1},           {-0.6f, -1},       {2.4999998f, 2},     {0x1p-149f, 0},
+      {32767.0f, 32767},   {32767.4f, 32767}, {-32768.0f, -32768}, {-32768.5f, -32768},
+      {-32767.5f, -32768}, {32766.5f, 32766},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.value));
+    EXPECT_EQ(to_index(c.value), c.expected);
+  }
+}
+
+TEST(ToIndex, OverflowOutsideSixteenBits) {
+  const float values[] = {32767.5f,
+                          32768.0f,
+                          -32768.6f,
+                          -32769.0f,
+                          65536.0f,
+                          1e10f,
+                          -1e10f,
+                          0x1.fffffep127f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  for (const float value : values) {
+    SCOPED_TRACE(describe(value));
+    try {
+      ADD_FAILURE() << "gave " << to_index(value);
+    } catch (const RunEnding& ending) {
+      EXPECT_EQ(ending.error_number, error::overflow);
+    }
+  }
+}
+
+// Comparison is the native one: -0 and +0 are equal.
+TEST(Comparison, SignedZerosAreEqual) {
+  EXPECT_TRUE(store_single(-0.0) == store_single(0.0));
+  EXPECT_FALSE(store_single(-0.0) < store_single(0.0));
+  EXPECT_TRUE(store_single(number_value("1E-40")) > 0.0f);
+}
+
+}  // namespace
+}  // namespace korvale

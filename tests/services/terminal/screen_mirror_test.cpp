@@ -1,0 +1,290 @@
+#include "services/terminal/screen_mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/dialogue/console.h"
+#include "services/dialogue/console_writer.h"
+#include "services/terminal/glyphs.h"
+#include "services/terminal/screen.h"
+#include "support/fake_terminal.h"
+#include "support/vterm_screen.h"
+
+namespace korvale {
+namespace {
+
+using testing::FakeTerminal;
+using testing::VtermScreen;
+
+// The console writing to a terminal whose bytes go into libvterm. The
+// emulator may be larger than the game's screen, and may show something
+// before the program starts.
+class MirrorTest : public ::testing::Test {
+ protected:
+  explicit MirrorTest(int rows = 25, int cols = 80) : screen(rows, cols) {
+    terminal.stdin_is_terminal = true;
+    terminal.stdout_is_terminal = true;
+    fix_terminal_flags(console);
+  }
+
+  void start(const std::string& shown_before = {}) {
+    screen.feed(shown_before);
+    mirror_start(console.mirror, terminal);
+  }
+
+  // Hands the bytes written since the last call to the emulator; returns
+  // them.
+  std::string sync() {
+    const std::string all = terminal.written();
+    std::string fresh = all.substr(fed);
+    fed = all.size();
+    screen.feed(fresh);
+    return fresh;
+  }
+
+  // Every row of the text window equals the emulator's row, as text.
+  void expect_window_shown() {
+    for (int r = 1; r <= text_window_rows; ++r) {
+      std::string expected;
+      for (const unsigned char code : console.screen.cells[static_cast<std::size_t>(r - 1)]) {
+        expected +=
+            code >= 32 && code < 127 ? std::string(1, static_cast<char>(code)) : std::string("?");
+      }
+      std::string shown = screen.row(r);
+      expected.erase(expected.find_last_not_of(' ') + 1);
+      EXPECT_EQ(shown, expected) << "row " << r << "\n" << screen.dump();
+    }
+  }
+
+  FakeTerminal terminal;
+  Console console{terminal};
+  VtermScreen screen;
+  std::size_t fed = 0;
+};
+
+class LargeTerminalMirrorTest : public MirrorTest {
+ protected:
+  LargeTerminalMirrorTest() : MirrorTest(30, 100) {}
+};
+
+TEST_F(MirrorTest, TextWindowScrollsAndRow25Stays) {
+  start("\x1b[25;1HSTATUS");
+  for (int i = 1; i <= 30; ++i) print_text(console, "LINE " + std::to_string(i), LineEnd::end);
+  sync();
+  EXPECT_EQ(screen.row(1), "LINE 8");
+  EXPECT_EQ(screen.row(23), "LINE 30");
+  EXPECT_EQ(screen.row(24), "");
+  EXPECT_EQ(screen.row(25), "STATUS");
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_col(), 1);
+  expect_window_shown();
+}
+
+TEST_F(LargeTerminalMirrorTest, GameAreaIsTheTopLeftCorner) {
+  start("\x1b[25;1HROW 25\x1b[27;1HBELOW");
+  for (int i = 1; i <= 26; ++i) print_text(console, "ROW " + std::to_string(i), LineEnd::end);
+  sync();
+  EXPECT_EQ(screen.row(1), "ROW 4");
+  EXPECT_EQ(screen.row(23), "ROW 26");
+  EXPECT_EQ(screen.row(25), "ROW 25");
+  EXPECT_EQ(screen.row(27), "BELOW");
+  clear_screen(console);
+  sync();
+  EXPECT_EQ(screen.row(25), "");
+}
+
+// The full-row state: 80 characters and a line end make one row, the 81st
+// character starts the next; the terminal's own pending wrap agrees.
+TEST_F(MirrorTest, FullRowState) {
+  start();
+  const std::string full(80, 'A');
+  print_text(console, full, LineEnd::end);
+  print_text(console, "NEXT", LineEnd::end);
+  write_plain(console, std::string(81, 'B'));
+  write_line_end(console);
+  write_plain(console, "LAST");
+  sync();
+  EXPECT_EQ(screen.row(1), full);
+  EXPECT_EQ(screen.row(2), "NEXT");
+  EXPECT_EQ(screen.row(3), std::string(80, 'B'));
+  EXPECT_EQ(screen.row(4), "B");
+  EXPECT_EQ(screen.row(5), "LAST");
+  EXPECT_EQ(screen.cursor_row(), 5);
+  EXPECT_EQ(screen.cursor_col(), 5);
+}
+
+TEST_F(MirrorTest, GlyphsAndTheCellsAfterThem) {
+  start();
+  const unsigned char codes[] = {'[', 1, 127, 254, 200, 0, 130, ']'};
+  for (const unsigned char code : codes) write_char(console, code);
+  sync();
+  EXPECT_EQ(screen.row(1), "[\u263a\u2302\u25a0\u255a \u00e9]");
+  EXPECT_EQ(screen.cursor_col(), 9);
+  // Every code shows as one cell: a whole row of them ends at column 80.
+  clear_screen(console);
+  std::string glyphs;
+  for (int code = 128; code < 208; ++code) {
+    write_char(console, static_cast<unsigned char>(code));
+    glyphs += glyph_utf8(static_cast<unsigned char>(code));
+  }
+  write_char(console, 'Z');
+  sync();
+  EXPECT_EQ(screen.row(1), glyphs);
+  EXPECT_EQ(screen.row(2), "Z");
+}
+
+TEST_F(MirrorTest, ClearBlanksAllRows) {
+  start("\x1b[25;1HSTATUS\x1b[1;1HTOP");
+  print_text(console, "TEXT", LineEnd::stay);
+  clear_screen(console);
+  sync();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen.row(r), "") << "row " << r;
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_col(), 1);
+}
+
+// The cursor shows only while an answer is edited: an underline in
+// overwrite mode, a block in insert mode, hidden otherwise.
+TEST_F(MirrorTest, CursorShapesAndVisibility) {
+  start();
+  sync();
+  EXPECT_FALSE(screen.cursor_visible);
+  struct Step {
+    CursorShape shape;
+    int row;
+    int col;
+    int vterm_shape;
+  };
+  const Step steps[] = {
+      {CursorShape::overwrite, 3, 10, 2},
+      {CursorShape::insert, 3, 11, 1},
+      {CursorShape::overwrite, 4, 80, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.col);
+    mirror_show_cursor(console.mirror, terminal, step.row, step.col, step.shape, false);
+    sync();
+    EXPECT_TRUE(screen.cursor_visible);
+    EXPECT_EQ(screen.cursor_shape, step.vterm_shape);
+    EXPECT_EQ(screen.cursor_row(), step.row);
+    EXPECT_EQ(screen.cursor_col(), step.col);
+  }
+  mirror_hide_cursor(console.mirror, terminal);
+  sync();
+  EXPECT_FALSE(screen.cursor_visible);
+}
+
+TEST_F(MirrorTest, LinuxConsoleCursorSizes) {
+  start();
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::insert, true);
+  EXPECT_NE(sync().find("\x1b[?4c"), std::string::npos);  // lower half block
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite, true);
+  EXPECT_NE(sync().find("\x1b[?2c"), std::string::npos);  // underline
+}
+
+// The end gives the whole screen back to scrolling, with the cursor shown at
+// the output position in the terminal's default shape, nothing cleared.
+TEST_F(MirrorTest, FinishGivesTheScreenBack) {
+  start("\x1b[25;1HSTATUS");
+  print_text(console, "THANKS", LineEnd::end);
+  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::insert, false);
+  mirror_hide_cursor(console.mirror, terminal);
+  mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
+  const std::string tail = sync();
+  EXPECT_NE(tail.find("\x1b[0 q"), std::string::npos);
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(screen.cursor_row(), 2);
+  EXPECT_EQ(screen.cursor_col(), 1);
+  EXPECT_EQ(screen.row(1), "THANKS");
+  // The shell's line ends now scroll the whole screen, row 25 included.
+  screen.feed("\x1b[25;1H\n");
+  EXPECT_EQ(screen.row(24), "STATUS");
+}
+
+TEST_F(MirrorTest, RepaintRedrawsTheModel) {
+  start();
+  clear_screen(console);
+  print_text(console, "TITLE", LineEnd::end);
+  write_line_end(console);
+  write_char(console, 1);
+  print_text(console, "ABC", LineEnd::stay);
+  mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
+                     CursorShape::insert, false);
+  sync();
+  // The terminal loses everything: the screen, the region, the cursor state.
+  screen.feed("\x1b[r\x1b[2J\x1b[?25h\x1b[4 q\x1b[10;10Hjunk");
+  mirror_repaint(console.mirror, terminal, console.screen);
+  sync();
+  EXPECT_EQ(screen.row(1), "TITLE");
+  EXPECT_EQ(screen.row(3),
+            "\u263a"
+            "ABC");
+  EXPECT_EQ(screen.row(10), "");
+  EXPECT_EQ(screen.cursor_row(), 3);
+  EXPECT_EQ(screen.cursor_col(), 5);
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(screen.cursor_shape, 1);
+  // The region is back: scrolling leaves row 25 alone.
+  screen.feed("\x1b[25;1HSTATUS");
+  for (int i = 0; i < 30; ++i) write_line_end(console);
+  sync();
+  EXPECT_EQ(screen.row(25), "STATUS");
+}
+
+// As few bytes as each change needs.
+TEST_F(MirrorTest, BytesWritten) {
+  start();
+  clear_screen(console);
+  sync();
+  struct Case {
+    const char* name;
+    void (*act)(Console&);
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a run of characters is just the characters",
+       [](Console& c) { print_text(c, "HELLO", LineEnd::stay); }, "HELLO"},
+      {"a line end is CR LF", [](Console& c) { write_line_end(c); }, "\r\n"},
+      {"an empty row's line end is LF", [](Console& c) { write_line_end(c); }, "\n"},
+      {"a full row's line end is CR LF",
+       [](Console& c) {
+         write_plain(c, std::string(80, 'X'));
+         write_line_end(c);
+       },
+       nullptr},
+      {"after a glyph the next character is addressed",
+       [](Console& c) {
+         write_plain(c,
+                     "A\x01"
+                     "B");
+       },
+       "A\xe2\x98\xba\x1b[3G"
+       "B"},
+      {"the beep", [](Console& c) { write_beep(c); }, "\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act(console);
+    const std::string bytes = sync();
+    if (c.bytes != nullptr) {
+      EXPECT_EQ(bytes, c.bytes);
+    } else {
+      EXPECT_EQ(bytes, std::string(80, 'X') + "\r\n");
+    }
+  }
+  // Moving the cursor back a little on its row is backspaces; further, CHA.
+  mirror_show_cursor(console.mirror, terminal, 4, 1, CursorShape::overwrite, false);
+  sync();
+  print_text(console, "ABCDEFGHIJ", LineEnd::stay);
+  sync();
+  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\b\b");
+  mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\x1b[2G");
+  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\x1b[2H");
+}
+
+}  // namespace
+}  // namespace korvale
