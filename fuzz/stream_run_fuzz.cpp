@@ -23,6 +23,7 @@ class StreamTerminal : public korvale::Terminal {
     if (tail.size() > 256) tail.erase(0, tail.size() - 128);
   }
   void flush() override {}
+  void write_error_line(std::string_view) override { std::abort(); }
   int read_byte(int) override { return at_ < size_ ? data_[at_++] : korvale::input_end; }
   void discard_input() override { at_ = size_; }
   void pause(int) override {}

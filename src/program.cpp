@@ -38,9 +38,7 @@ RunData prepare(Terminal& terminal) {
   return data;
 }
 
-}  // namespace
-
-int run(Terminal& terminal) {
+int run_game(Terminal& terminal) {
   RunData data;
   try {
     data = prepare(terminal);
@@ -71,7 +69,26 @@ int run(Terminal& terminal) {
   } catch (const std::exception&) {
     ending = RunEnding{EndingKind::run_time_error, error::internal_error, place::broken_invariant};
   }
-  return shut_down(console, ending);
+  try {
+    return shut_down(console, ending);
+  } catch (const std::bad_alloc&) {
+    // The ending needs no memory of its own; should anything still ask for
+    // some, the terminal is given back all the same.
+    terminal.give_back();
+    return 0;
+  }
+}
+
+}  // namespace
+
+int run(Terminal& terminal) {
+  // The standard output or the wait for input failing ends the run from
+  // wherever it happens, the endings included.
+  try {
+    return run_game(terminal);
+  } catch (const StreamFailure& failure) {
+    return stream_failure_ending(terminal, failure);
+  }
 }
 
 }  // namespace korvale

@@ -1,6 +1,9 @@
 #include "services/dialogue/endings.h"
 
-#include <string>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
@@ -13,15 +16,24 @@ namespace {
 // The pause before the key wait, so that keys typed before or during it do
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
+// How long one wait for the key lasts before it starts again; a resize or a
+// continue after a stop cuts it short.
+constexpr int key_wait_idle_ms = 3600 * 1000;
 
-std::string hex4(unsigned value) {
+// Four upper-case hexadecimal digits, in place: an ending needs no memory
+// that the run might not have.
+std::array<char, 4> hex4(unsigned value) {
   static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
+  std::array<char, 4> text{};
   for (int i = 3; i >= 0; --i) {
     text[static_cast<std::size_t>(i)] = digits[value & 0xF];
     value >>= 4;
   }
   return text;
+}
+
+std::string_view as_text(const std::array<char, 4>& digits) {
+  return {digits.data(), digits.size()};
 }
 
 void write_message(Console& console, std::uint16_t key) {
@@ -37,21 +49,27 @@ void write_error_report(Console& console, const RunEnding& ending) {
   write_message(console, message_key::module);
   write_plain(console, module_name);
   write_message(console, message_key::at_address);
-  write_plain(console, hex4(static_cast<unsigned>(ending.where.unit)));
+  write_plain(console, as_text(hex4(static_cast<unsigned>(ending.where.unit))));
   write_plain(console, ":");
-  write_plain(console, hex4(ending.where.place));
+  write_plain(console, as_text(hex4(ending.where.place)));
   write_line_end(console);
 }
 
 // Both streams terminals: show the message, let typed-ahead keys drain during
-// a short pause, drop them, and wait for one fresh key.
+// a short pause, drop them, and wait for one fresh key. A stop and continue
+// or a resize meanwhile draws the screen again, the message with it, and the
+// wait goes on.
 void key_wait(Console& console) {
   write_line_end(console);
   write_message(console, message_key::hit_any_key);
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
-  console.terminal.read_byte(-1);
+  while (console.terminal.read_byte(key_wait_idle_ms) == input_timeout) {
+    if (console.terminal.take_repaint_request()) {
+      mirror_repaint(console.mirror, console.terminal, console.screen);
+    }
+  }
   write_line_end(console);
 }
 
@@ -60,13 +78,21 @@ void key_wait(Console& console) {
 // newline translation otherwise.
 void write_early(Terminal& terminal, std::string_view text) {
   const bool stream = !terminal.output_is_terminal();
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n' && stream) bytes += '\r';
-    bytes += c;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t line_end = std::min(text.find('\n', from), text.size());
+    terminal.write(text.substr(from, line_end - from));
+    if (line_end == text.size()) break;
+    terminal.write(stream ? "\r\n" : "\n");
+    from = line_end + 1;
   }
-  terminal.write(bytes);
   terminal.flush();
+}
+
+// Appends `part` to the report line being formed in `line`.
+void append(std::array<char, 200>& line, std::size_t& length, std::string_view part) {
+  const std::size_t n = std::min(part.size(), line.size() - length);
+  std::memcpy(line.data() + length, part.data(), n);
+  length += n;
 }
 
 }  // namespace
@@ -90,18 +116,30 @@ int shut_down(Console& console, const RunEnding& ending) {
 }
 
 void platform_failure(Terminal& terminal, int n) {
-  std::string text(find_message(message_key::platform_heading).text);
-  text += find_message(static_cast<std::uint16_t>(message_key::platform_base + n)).text;
-  write_early(terminal, text);
+  write_early(terminal, find_message(message_key::platform_heading).text);
+  write_early(terminal,
+              find_message(static_cast<std::uint16_t>(message_key::platform_base + n)).text);
   throw EarlyEnding{255};
 }
 
 void startup_failure(Terminal& terminal) {
-  std::string text(1, '\n');
-  text.append(find_message(message_key::out_of_memory).text);
-  text.push_back('\n');
-  write_early(terminal, text);
+  write_early(terminal, "\n");
+  write_early(terminal, find_message(message_key::out_of_memory).text);
+  write_early(terminal, "\n");
   throw EarlyEnding{0};
+}
+
+int stream_failure_ending(Terminal& terminal, const StreamFailure& failure) {
+  terminal.give_back();
+  std::array<char, 200> line{};
+  std::size_t length = 0;
+  append(line, length,
+         failure.stream == StreamFailure::Stream::output
+             ? "korvale: cannot write the standard output: "
+             : "korvale: cannot read the standard input: ");
+  append(line, length, std::strerror(failure.error));
+  terminal.write_error_line(std::string_view(line.data(), length));
+  return 255;
 }
 
 }  // namespace korvale

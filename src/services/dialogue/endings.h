@@ -9,6 +9,7 @@ namespace korvale {
 
 struct Console;
 class Terminal;
+struct StreamFailure;
 
 // Writes what `ending` writes and gives everything back: the report of a
 // run-time error or "*Break*", the key wait when both streams are terminals,
@@ -27,5 +28,16 @@ struct EarlyEnding {
 // The program's data cannot be had at start: "Out of memory", status 0, with
 // nothing to give back since the terminal has not been touched.
 [[noreturn]] void startup_failure(Terminal& terminal);
+
+}  // namespace korvale
+
+namespace korvale {
+
+// The standard output failed, or the wait for input: a failure of the
+// platform underneath. The terminal is given back, one line naming the
+// stream and the system's reason goes to the standard error, and the run
+// ends with status 255, returned here: nothing more is written to the
+// standard output and there is no key wait.
+int stream_failure_ending(Terminal& terminal, const StreamFailure& failure);
 
 }  // namespace korvale

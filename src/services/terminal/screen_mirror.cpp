@@ -179,11 +179,13 @@ void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
   mirror.row = 1;
   mirror.col = 1;
   place(mirror, out, row, col > screen_width ? screen_width : col);
-  if (mirror.shape_set) out += terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q";
-  out += "\x1b[?25h";
+  // In short pieces, which need no memory beyond the string's own room: an
+  // ending may come from an exhausted heap.
+  terminal.write(out);
+  if (mirror.shape_set) terminal.write(terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q");
+  terminal.write("\x1b[?25h");
   mirror.shape_set = false;
   mirror.cursor_visible = true;
-  terminal.write(out);
 }
 
 }  // namespace korvale

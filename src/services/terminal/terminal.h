@@ -13,6 +13,18 @@ namespace korvale {
 inline constexpr int input_end = -1;      // the input has ended (or the terminal closed)
 inline constexpr int input_timeout = -2;  // nothing arrived within the time given
 
+// The platform underneath failed: the standard output refused a write (a
+// full disk, an I/O error, a reader that has gone with SIGPIPE ignored), or
+// the wait for input failed in a way no end of input explains. A Terminal
+// throws it once, from write, flush, pause or read_byte, and drops every
+// later output; the run then ends with status 255 and one line on the
+// standard error. `error` is the errno value.
+struct StreamFailure {
+  enum class Stream : unsigned char { input, output };
+  Stream stream = Stream::output;
+  int error = 0;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -34,10 +46,17 @@ class Terminal {
   // for input flushes first.
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  // One line straight to the standard error, if it is open: the report of a
+  // StreamFailure. Never throws, never waits long.
+  virtual void write_error_line(std::string_view line) = 0;
 
   // The next byte of the standard input, 0..255; input_end at its end;
   // input_timeout when timeout_ms >= 0 and nothing came within it, or
-  // sooner when a repaint request arrives during such a wait.
+  // sooner when a repaint request arrives during such a wait. At a terminal
+  // the terminal's own suspend character is not handed out: it stops the
+  // program as a job-control shell expects (the terminal given back while
+  // stopped, taken again and a repaint requested at the continue), or does
+  // nothing where no shell could continue it.
   virtual int read_byte(int timeout_ms) = 0;
   // Drops every byte typed so far and not yet read.
   virtual void discard_input() = 0;

@@ -28,6 +28,7 @@
 #include "services/terminal/terminal_posix.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -40,14 +41,17 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvale {
 
 namespace {
 
 // The terminal's own settings, noted by take_over; what every ending and every
-// signal puts back.
+// signal puts back. raw_mode is what take_over made of them, applied again
+// when the program continues after a stop.
 struct termios saved_settings;
+struct termios raw_mode;
 
 // The state a signal handler may look at. settings_fd is the descriptor whose
 // settings were changed (-1 once they are back), screen_fd the terminal the
@@ -59,8 +63,15 @@ volatile sig_atomic_t screen_is_linux_console = 0;
 volatile sig_atomic_t repaint_requested = 0;
 // Set with it, so that a wait for a key ends early.
 volatile sig_atomic_t wake_requested = 0;
-// Set by a continue, so that raw mode is taken again.
-volatile sig_atomic_t continued = 0;
+// Counts the continues, so that a stop can tell whether it happened.
+volatile sig_atomic_t continue_count = 0;
+// Set while the suspend key stops the process: a stop that cannot happen
+// then does nothing.
+volatile sig_atomic_t stop_by_key = 0;
+
+// The handlers of the signals that end the process run on a stack of their
+// own, so that even a stack overflow gives the terminal back.
+alignas(16) char signal_stack[65536];
 
 // The terminal's screen as the program found it, as far as the program
 // changes it: the whole screen scrolls, the cursor is shown in its default
@@ -75,8 +86,26 @@ constexpr char screen_reset_linux[] =
     "7\x1b[r\x1b"
     "8\x1b[?25h\x1b[?0c";
 
-constexpr int fatal_signals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,
-                                 SIGABRT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+// Every signal whose default action ends the process, the real-time signals
+// apart (their numbers are known only at run time). SIGKILL cannot be
+// caught.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,
+#if defined(SIGIO)
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+    SIGSYS,
+};
 
 // Raw mode from a copy of the terminal's own settings: only what the editor
 // needs is changed.
@@ -93,7 +122,8 @@ struct termios raw_settings(const struct termios& own) {
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT);
   // Keys one at a time, unechoed: the editor shows the line itself.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  // Ctrl-C (3), Ctrl-Z (26) and Ctrl-\ (28) are keys, not signals.
+  // Ctrl-C (3) and Ctrl-\ (28) are keys, not signals; the suspend character
+  // arrives as a byte too, and read_byte stops the program for it.
   raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   // Ctrl-O (15) and Ctrl-V (22) are keys, not literal-next or discard.
   raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
@@ -106,68 +136,101 @@ struct termios raw_settings(const struct termios& own) {
   return raw;
 }
 
-// Writes all of `text`, through short writes and interruptions, waiting
-// when someone else made the descriptor non-blocking; async-signal-safe.
-// False when the reader is gone or the terminal closed: the rest of the
-// output has nowhere to go.
-bool write_all(int fd, const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, text, length);
-    if (n > 0) {
-      text += n;
-      length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd writable {
-        fd, POLLOUT, 0
-      };
-      poll(&writable, 1, -1);
-    } else {
-      return false;
-    }
-  }
-  return true;
+// Whether the process may change the terminal on `fd`: it is in the
+// terminal's foreground, or the terminal has no job control. A process
+// continued in the background leaves the terminal to the shell.
+bool in_foreground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
+}
+
+// One write of `text` that never waits, for the signal handlers: when the
+// terminal takes no more output (nobody reads it), the bytes are dropped.
+// The descriptor's flags are put back at once, as the shell shares them.
+void write_without_waiting(int fd, const char* text, std::size_t length) {
+  struct pollfd writable {
+    fd, POLLOUT, 0
+  };
+  if (poll(&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0) return;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t written = ::write(fd, text, length);
+  static_cast<void>(written);
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
 }
 
 // Puts the terminal's own settings and screen state back from a signal
-// handler: async-signal-safe calls only. The flags stay, so that a continue
-// can take the terminal over again.
+// handler: async-signal-safe calls only, none of them waiting for the
+// terminal. Keys typed and not read go, so that they do not reach the shell.
+// The flags stay, so that a continue can take the terminal over again.
 void restore_from_signal() {
   const int fd = settings_fd;
-  if (fd >= 0) tcsetattr(fd, TCSAFLUSH, &saved_settings);
+  if (fd >= 0 && in_foreground(fd)) {
+    tcflush(fd, TCIFLUSH);
+    tcsetattr(fd, TCSANOW, &saved_settings);
+  }
   const int out = screen_fd;
-  if (out >= 0) {
+  if (out >= 0 && in_foreground(out)) {
     if (screen_is_linux_console != 0) {
-      write_all(out, screen_reset_linux, sizeof screen_reset_linux - 1);
+      write_without_waiting(out, screen_reset_linux, sizeof screen_reset_linux - 1);
     } else {
-      write_all(out, screen_reset_xterm, sizeof screen_reset_xterm - 1);
+      write_without_waiting(out, screen_reset_xterm, sizeof screen_reset_xterm - 1);
     }
   }
 }
 
 // A signal that ends the process: the terminal back, then the signal's own
 // default action (the handler is reset on entry and the signal not blocked).
-void on_fatal_signal(int signal_number) {
+void on_ending_signal(int signal_number) {
   restore_from_signal();
   settings_fd = -1;
   screen_fd = -1;
   raise(signal_number);
 }
 
-// Ctrl-Z from outside (the key itself is the code 26): the terminal back,
-// then stopped; the continue that follows takes it over again.
+// Stops the process as its stop signal's default action does, with the
+// terminal given back; the continue handler takes it again. The default
+// action does nothing in an orphaned process group (no shell could
+// continue it); a stop signal from outside then stops the process anyway.
+// Async-signal-safe.
+void stop_process() {
+  restore_from_signal();
+  const sig_atomic_t continues_before = continue_count;
+  struct sigaction ours {};
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t stop_and_continue;
+  sigemptyset(&stop_and_continue);
+  sigaddset(&stop_and_continue, SIGTSTP);
+  sigaddset(&stop_and_continue, SIGCONT);
+  sigset_t mask_before;
+  sigprocmask(SIG_UNBLOCK, &stop_and_continue, &mask_before);
+  raise(SIGTSTP);
+  if (continue_count == continues_before && stop_by_key == 0) raise(SIGSTOP);
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
 void on_stop_signal(int) {
   const int saved_errno = errno;
-  restore_from_signal();
-  raise(SIGSTOP);
+  stop_process();
   errno = saved_errno;
 }
 
+// The program continues after a stop: raw mode again at once, even while it
+// is busy, so that keys typed meanwhile arrive as keys; the screen is drawn
+// again at the next wait for a key.
 void on_continue_signal(int) {
-  continued = 1;
+  const int saved_errno = errno;
+  const int fd = settings_fd;
+  if (fd >= 0 && in_foreground(fd)) tcsetattr(fd, TCSANOW, &raw_mode);
+  continue_count = continue_count + 1;
   repaint_requested = 1;
   wake_requested = 1;
+  errno = saved_errno;
 }
 
 void on_resize_signal(int) {
@@ -185,12 +248,12 @@ bool on_linux_console(int fd) {
 #endif
 }
 
-void set_action(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal_number, &action, previous);
+// Whether a job-control shell could continue this process after a stop: its
+// parent is in its session (the shell itself, or a program the shell
+// started). A process whose parent is outside the session, or has gone, is
+// in no shell's jobs.
+bool shell_can_continue() {
+  return getsid(getppid()) == getsid(0);
 }
 
 }  // namespace
@@ -213,96 +276,194 @@ void PosixTerminal::take_over() {
   taken_over_ = true;
   repaint_requested = 0;
   wake_requested = 0;
-  continued = 0;
   screen_is_linux_console = linux_console_ ? 1 : 0;
   const bool have_settings = input_terminal_ && tcgetattr(STDIN_FILENO, &saved_settings) == 0;
-  if (have_settings) settings_fd = STDIN_FILENO;
+  if (have_settings) {
+    raw_mode = raw_settings(saved_settings);
+    settings_fd = STDIN_FILENO;
+    if ((saved_settings.c_lflag & ISIG) != 0 && saved_settings.c_cc[VSUSP] != _POSIX_VDISABLE) {
+      suspend_character_ = saved_settings.c_cc[VSUSP];
+    }
+  }
   if (output_terminal_) screen_fd = STDOUT_FILENO;
 
-  // The resize and continue signals are let through only while waiting for
-  // input, so that a wait cannot miss one that comes just before it.
-  sigset_t wake_signals;
-  sigemptyset(&wake_signals);
-  sigaddset(&wake_signals, SIGWINCH);
-  sigaddset(&wake_signals, SIGCONT);
-  sigprocmask(SIG_BLOCK, &wake_signals, &previous_mask_);
-  wait_mask_ = previous_mask_;
-  sigdelset(&wait_mask_, SIGWINCH);
-  sigdelset(&wait_mask_, SIGCONT);
+  sigemptyset(&wake_signals_);
+  sigaddset(&wake_signals_, SIGWINCH);
+  sigaddset(&wake_signals_, SIGCONT);
 
-  std::size_t i = 0;
-  for (const int signal_number : fatal_signals) {
-    set_action(signal_number, on_fatal_signal, static_cast<int>(SA_RESETHAND | SA_NODEFER),
-               &previous_actions_[i++]);
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  sigaltstack(&stack, &previous_signal_stack_);
+
+  // A signal ignored at start (as under nohup) stays ignored.
+  const auto handle = [this](int signal_number, void (*handler)(int), int flags,
+                             bool unless_ignored) {
+    const auto slot = static_cast<std::size_t>(signal_number);
+    if (slot >= signal_slots) return;
+    struct sigaction& previous = previous_actions_[slot];
+    if (sigaction(signal_number, nullptr, &previous) != 0) return;
+    if (unless_ignored && previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(signal_number, &action, nullptr) == 0) handled_[slot] = true;
+  };
+  const int ending_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  for (const int signal_number : ending_signals) {
+    handle(signal_number, on_ending_signal, ending_flags, true);
   }
-  set_action(SIGTSTP, on_stop_signal, SA_RESTART, &previous_actions_[i++]);
-  set_action(SIGCONT, on_continue_signal, SA_RESTART, &previous_actions_[i++]);
-  set_action(SIGWINCH, on_resize_signal, SA_RESTART, &previous_actions_[i++]);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    handle(signal_number, on_ending_signal, ending_flags, true);
+  }
+  handle(SIGTSTP, on_stop_signal, SA_RESTART, true);
+  handle(SIGCONT, on_continue_signal, SA_RESTART, false);
+  handle(SIGWINCH, on_resize_signal, SA_RESTART, false);
 
   if (have_settings) {
     // TCSANOW: keys typed ahead stay in the input.
-    const struct termios raw = raw_settings(saved_settings);
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
     }
   }
 }
 
 void PosixTerminal::give_back() {
   if (!taken_over_) return;
-  flush();
+  if (!output_failed_ && !write_out()) output_failed_ = true;
+  // The settings go back before they are marked as given back, with the
+  // signals held meanwhile: one that comes now is taken under the handling
+  // found at start, once the terminal is the shell's again.
+  sigset_t held;
+  sigfillset(&held);
+  sigset_t mask_before;
+  sigprocmask(SIG_BLOCK, &held, &mask_before);
   const int fd = settings_fd;
-  settings_fd = -1;
-  screen_fd = -1;
-  // TCSAFLUSH: keys not read by the program do not leak into the shell.
   if (fd >= 0) {
-    while (tcsetattr(fd, TCSAFLUSH, &saved_settings) != 0 && errno == EINTR) {
+    // Keys not read by the program do not leak into the shell.
+    tcflush(fd, TCIFLUSH);
+    while (tcsetattr(fd, TCSANOW, &saved_settings) != 0 && errno == EINTR) {
     }
   }
-  std::size_t i = 0;
-  for (const int signal_number : fatal_signals) {
-    sigaction(signal_number, &previous_actions_[i++], nullptr);
+  settings_fd = -1;
+  screen_fd = -1;
+  for (std::size_t slot = 0; slot < signal_slots; ++slot) {
+    if (!handled_[slot]) continue;
+    sigaction(static_cast<int>(slot), &previous_actions_[slot], nullptr);
+    handled_[slot] = false;
   }
-  for (const int signal_number : {SIGTSTP, SIGCONT, SIGWINCH}) {
-    sigaction(signal_number, &previous_actions_[i++], nullptr);
-  }
-  sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
+  sigaltstack(&previous_signal_stack_, nullptr);
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
   input_at_ = input_length_;
+  suspend_character_ = -1;
   taken_over_ = false;
 }
 
 void PosixTerminal::write(std::string_view bytes) {
-  output_.append(bytes);
-  // A long repaint goes out in pieces rather than growing the buffer.
-  if (output_.size() >= 65536) flush();
+  while (!bytes.empty()) {
+    if (output_length_ == output_.size()) flush();
+    const std::size_t n = std::min(bytes.size(), output_.size() - output_length_);
+    std::memcpy(output_.data() + output_length_, bytes.data(), n);
+    output_length_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+bool PosixTerminal::write_out() {
+  std::size_t done = 0;
+  while (done < output_length_) {
+    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + done, output_length_ - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone else made the descriptor non-blocking: wait until it takes
+      // more.
+      struct pollfd writable {
+        STDOUT_FILENO, POLLOUT, 0
+      };
+      poll(&writable, 1, -1);
+    } else {
+      output_error_ = n < 0 ? errno : EIO;
+      output_length_ = 0;
+      return false;
+    }
+  }
+  output_length_ = 0;
+  return true;
 }
 
 void PosixTerminal::flush() {
-  if (!output_failed_ && !write_all(STDOUT_FILENO, output_.data(), output_.size())) {
-    output_failed_ = true;
+  if (output_failed_) {
+    output_length_ = 0;
+    return;
   }
-  output_.clear();
+  if (write_out()) return;
+  output_failed_ = true;
+  throw StreamFailure{StreamFailure::Stream::output, output_error_};
 }
 
-void PosixTerminal::resume_if_continued() {
-  if (continued == 0) return;
-  continued = 0;
-  if (settings_fd >= 0) {
-    const struct termios raw = raw_settings(saved_settings);
-    while (tcsetattr(settings_fd, TCSANOW, &raw) != 0 && errno == EINTR) {
+void PosixTerminal::write_error_line(std::string_view line) {
+  std::array<char, 256> text{};
+  const std::size_t length = std::min(line.size(), text.size() - 1);
+  std::memcpy(text.data(), line.data(), length);
+  text[length] = '\n';
+  for (;;) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), length + 1);
+    if (!(n < 0 && errno == EINTR)) break;
+  }
+}
+
+void PosixTerminal::suspend() {
+  // What the screen shows goes out before the terminal is given back.
+  flush();
+  if (!handled_[static_cast<std::size_t>(SIGTSTP)] || !shell_can_continue()) return;
+  // Keys typed after the suspend character are dropped, as the terminal
+  // drops them for its own signal characters.
+  input_at_ = input_length_;
+  const sig_atomic_t continues_before = continue_count;
+  stop_by_key = 1;
+  // The whole process group, as the terminal itself would signal it: a
+  // program that started this one (make, a script) stops with it, and the
+  // shell sees the job stopped.
+  kill(0, SIGTSTP);
+  stop_by_key = 0;
+  if (continue_count == continues_before) {
+    // No stop after all: the terminal is taken again and the screen drawn.
+    if (settings_fd >= 0) {
+      while (tcsetattr(settings_fd, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
+      }
     }
+    repaint_requested = 1;
   }
 }
 
 int PosixTerminal::read_byte(int timeout_ms) {
-  if (input_at_ < input_length_) return input_[input_at_++];
-  flush();
-  if (input_ended_) return input_end;
   const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
-    resume_if_continued();
+    if (input_at_ < input_length_) {
+      const unsigned char byte = input_[input_at_++];
+      if (static_cast<int>(byte) != suspend_character_) return byte;
+      suspend();
+      if (timeout_ms >= 0) {
+        wake_requested = 0;
+        return input_timeout;
+      }
+      continue;
+    }
+    flush();
+    if (input_ended_) return input_end;
+    // The wake-up signals are held from the look at their flag until the
+    // wait, which lets them through: none can slip in between.
+    sigset_t mask_before;
+    if (taken_over_) sigprocmask(SIG_BLOCK, &wake_signals_, &mask_before);
     if (wake_requested != 0) {
       wake_requested = 0;
-      if (timeout_ms >= 0) return input_timeout;
+      if (timeout_ms >= 0) {
+        if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+        return input_timeout;
+      }
     }
     struct pollfd readable {
       STDIN_FILENO, POLLIN, 0
@@ -313,24 +474,34 @@ int PosixTerminal::read_byte(int timeout_ms) {
       limit.tv_sec = static_cast<time_t>(left / 1000);
       limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
     }
+    sigset_t wait_mask;
+    if (taken_over_) {
+      wait_mask = mask_before;
+      sigdelset(&wait_mask, SIGWINCH);
+      sigdelset(&wait_mask, SIGCONT);
+    }
     const int ready =
-        ppoll(&readable, 1, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask_ : nullptr);
+        ppoll(&readable, 1, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask : nullptr);
+    const int wait_error = errno;
+    if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     if (ready == 0) return input_timeout;
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      if (wait_error == EINTR) continue;
+      // Not an end of the input: the platform underneath failed.
       input_ended_ = true;
-      return input_end;
+      throw StreamFailure{StreamFailure::Stream::input, wait_error};
     }
     const ssize_t n = ::read(STDIN_FILENO, input_.data(), input_.size());
     if (n > 0) {
       input_at_ = 0;
       input_length_ = static_cast<std::size_t>(n);
-      return input_[input_at_++];
+      continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    // The end of a file or pipe; EIO once a terminal has closed.
     input_ended_ = true;
-    return input_end;
+    // The end of a file or pipe; EIO once a terminal has closed.
+    if (n == 0 || errno == EIO) return input_end;
+    throw StreamFailure{StreamFailure::Stream::input, errno};
   }
 }
 

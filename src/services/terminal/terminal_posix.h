@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "services/terminal/terminal.h"
@@ -27,18 +26,23 @@ class PosixTerminal : public Terminal {
   bool input_is_terminal() const override { return input_terminal_; }
   bool output_is_terminal() const override { return output_terminal_; }
   // Raw mode on the input terminal (typed-ahead keys kept), and handlers that
-  // give the terminal back on every signal that ends or stops the process.
-  // Does nothing when neither stream is a terminal: the program is then a
-  // plain filter.
+  // give the terminal back on every signal that ends or stops the process
+  // (those ignored at start stay ignored). Does nothing when neither stream
+  // is a terminal: the program is then a plain filter.
   void take_over() override;
   // The settings noted at take_over back with unread input dropped, the
-  // previous signal handling back. Idempotent.
+  // previous signal handling back. Idempotent; a signal that comes in the
+  // middle of it finds the terminal either still taken or given back.
   void give_back() override;
 
+  // Into a buffer of fixed size, written out when it is full: no output
+  // ever needs memory the run did not have at start.
   void write(std::string_view bytes) override;
-  // Writes the whole buffer, across short writes and interruptions. After a
-  // write error the output is dropped from then on.
+  // Writes the whole buffer, across short writes and interruptions. The
+  // first write error throws StreamFailure; the output is dropped from then
+  // on.
   void flush() override;
+  void write_error_line(std::string_view line) override;
   // A wait with timeout_ms >= 0 also ends early, with input_timeout, when the
   // terminal is resized or the program continued after a stop, so that the
   // caller can take the repaint request; a wait without timeout does not.
@@ -49,29 +53,40 @@ class PosixTerminal : public Terminal {
   bool take_repaint_request() override;
   bool is_linux_console() const override { return linux_console_; }
 
+  // Room for a signal number, whatever the platform numbers its signals to.
+  static constexpr std::size_t signal_slots = NSIG;
+
  private:
-  // Waits until the input is readable, `timeout_ms` passes (-1: no limit) or
-  // a wake-up; 1 readable, 0 timed out, -1 woken early.
-  int wait_for_input(int timeout_ms);
-  // After a continue: raw mode again.
-  void resume_if_continued();
+  // Writes out the buffer; false after a write error (its errno in
+  // output_error_). Never throws: give_back uses it too.
+  bool write_out();
+  // The suspend character came: stops the process through its own stop
+  // signal, or does nothing where no job-control shell could continue it.
+  void suspend();
 
   bool input_terminal_ = false;
   bool output_terminal_ = false;
   bool linux_console_ = false;
   bool taken_over_ = false;
   bool output_failed_ = false;
+  int output_error_ = 0;
   bool input_ended_ = false;
-  std::string output_;
+  // The terminal's own suspend character, -1 when its settings have none
+  // (signals off, or the character disabled).
+  int suspend_character_ = -1;
+  std::array<char, 65536> output_{};
+  std::size_t output_length_ = 0;
   std::array<unsigned char, 4096> input_{};
   std::size_t input_at_ = 0;
   std::size_t input_length_ = 0;
-  // The signal handling found at take_over, put back by give_back.
-  static constexpr std::size_t handled_signal_count = 13;
-  std::array<struct sigaction, handled_signal_count> previous_actions_{};
-  sigset_t previous_mask_{};
-  // The mask a wait for input runs under: the wake-up signals let through.
-  sigset_t wait_mask_{};
+  // The signal handling found at take_over, put back by give_back; handled_
+  // marks the signals whose handling take_over changed.
+  std::array<struct sigaction, signal_slots> previous_actions_{};
+  std::array<bool, signal_slots> handled_{};
+  stack_t previous_signal_stack_{};
+  // The resize and continue signals, held back while a wait is set up so
+  // that it cannot miss one.
+  sigset_t wake_signals_{};
 };
 
 }  // namespace korvale
