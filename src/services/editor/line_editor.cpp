@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "services/terminal/keys.h"
-
 namespace korvale {
 
 namespace {
@@ -43,20 +41,20 @@ void erase(LineEdit& edit, EditStep& step, std::size_t at, std::size_t count) {
 
 // Enter, the moves, the erasing keys, line feed and Ctrl-C put the editor
 // back into overwrite mode before they act.
-bool resets_mode(int k) {
+bool resets_mode(Key k) {
   switch (k) {
-    case key::enter:
-    case key::left:
-    case key::right:
-    case key::home:
-    case key::end:
-    case key::word_left:
-    case key::word_right:
-    case key::erase_to_end:
-    case key::escape:
-    case key::erase_line:
-    case key::line_feed:
-    case key::ctrl_c:
+    case Key::enter:
+    case Key::left:
+    case Key::right:
+    case Key::home:
+    case Key::end:
+    case Key::word_left:
+    case Key::word_right:
+    case Key::erase_to_end:
+    case Key::escape:
+    case Key::erase_line:
+    case Key::line_feed:
+    case Key::ctrl_c:
       return true;
     default:
       return false;
@@ -65,24 +63,24 @@ bool resets_mode(int k) {
 
 }  // namespace
 
-EditStep apply_key(LineEdit& edit, int k) {
+EditStep apply_key(LineEdit& edit, Key k) {
   EditStep step;
   step.old_length = edit.line.size();
   if (resets_mode(k)) edit.insert = false;
   if (key::is_typed(k)) {
-    type_chars(edit, step, static_cast<unsigned char>(k - key::typed_base), 1);
+    type_chars(edit, step, key::code_of(k), 1);
     return step;
   }
   const std::size_t length = edit.line.size();
   switch (k) {
-    case key::enter:
+    case Key::enter:
       step.complete = true;
       break;
-    case key::ctrl_c:
+    case Key::ctrl_c:
       edit.pos = length;
       step.stop = true;
       break;
-    case key::backspace:
+    case Key::backspace:
       if (edit.pos > 0) {
         --edit.pos;
         erase(edit, step, edit.pos, 1);
@@ -90,26 +88,26 @@ EditStep apply_key(LineEdit& edit, int k) {
         erase(edit, step, 0, 1);
       }
       break;
-    case key::delete_key:
+    case Key::delete_key:
       erase(edit, step, edit.pos, 1);
       break;
-    case key::left:
+    case Key::left:
       if (edit.pos > 0) --edit.pos;
       break;
-    case key::right:
+    case Key::right:
       if (edit.pos < length) {
         ++edit.pos;
       } else {
         type_chars(edit, step, ' ', 1);
       }
       break;
-    case key::home:
+    case Key::home:
       edit.pos = 0;
       break;
-    case key::end:
+    case Key::end:
       edit.pos = length;
       break;
-    case key::word_left: {
+    case Key::word_left: {
       std::size_t i = edit.pos;
       auto at = [&](std::size_t j) { return static_cast<unsigned char>(edit.line[j]); };
       while (i > 0 && !is_word_char(at(i - 1))) --i;
@@ -117,7 +115,7 @@ EditStep apply_key(LineEdit& edit, int k) {
       edit.pos = i;
       break;
     }
-    case key::word_right: {
+    case Key::word_right: {
       std::size_t i = edit.pos;
       auto at = [&](std::size_t j) { return static_cast<unsigned char>(edit.line[j]); };
       while (i < length && is_word_char(at(i))) ++i;
@@ -125,39 +123,39 @@ EditStep apply_key(LineEdit& edit, int k) {
       edit.pos = i;
       break;
     }
-    case key::erase_to_end:
+    case Key::erase_to_end:
       erase(edit, step, edit.pos, length - edit.pos);
       break;
-    case key::escape:
-    case key::erase_line:
+    case Key::escape:
+    case Key::erase_line:
       erase(edit, step, 0, length);
       edit.pos = 0;
       break;
-    case key::insert:
+    case Key::insert:
       edit.insert = !edit.insert;
       break;
-    case key::tab:
+    case Key::tab:
       type_chars(edit, step, ' ', tab_width - edit.pos % tab_width);
       break;
-    case key::up:
-    case key::down:
-    case key::bell:
-    case key::ctrl_home:
+    case Key::up:
+    case Key::down:
+    case Key::bell:
+    case Key::ctrl_home:
       step.beep = true;
       break;
-    case key::line_feed:
-    case key::ctrl_t:
-    case key::ignored:
+    case Key::line_feed:
+    case Key::ctrl_t:
+    case Key::ignored:
       break;
     default:
-      if (k >= 0 && k <= 255) type_chars(edit, step, static_cast<unsigned char>(k), 1);
+      if (key::is_byte(k)) type_chars(edit, step, key::code_of(k), 1);
       break;
   }
   return step;
 }
 
-int key_from_stream_byte(unsigned char byte) {
-  return byte == 0 ? key::typed(254) : byte;
+Key key_from_stream_byte(unsigned char byte) {
+  return byte == 0 ? key::typed(254) : key::of_byte(byte);
 }
 
 }  // namespace korvale
