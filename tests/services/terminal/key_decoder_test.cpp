@@ -72,7 +72,7 @@ TEST(KeyDecoder, XtermAndVteSequences) {
       {"shift-F1 beeps", "\x1b[1;2P", {beep}},
       {"ctrl-F5 beeps", "\x1b[15;5~", {beep}},
       {"alt-F12 beeps", "\x1b[24;3~", {beep}},
-      {"keypad enter and digits", "\x1bOM\x1bOp\x1bOy\x1bOk", {enter, '0'_key, '9'_key, '+'_key}},
+      {"keypad enter and digits", "\x1bOM\x1bOp\x1bOy\x1bOk", keys(enter, "09+")},
       {"old xterm modifier after SS3", "\x1bO5D", {word_left}},
   });
 }
@@ -115,10 +115,9 @@ TEST(KeyDecoder, ControlBytes) {
       {"tab", "\t", {tab}},
       {"ctrl-2 beeps", std::string(1, '\0'), {beep}},
       {"ctrl-t does nothing", "\x14", {nothing}},
-      {"other controls pass through",
-       "\x01\x0b\x0e\x11\x13\x1a\x1c\x1d",
-       {'\x01'_key, home, end, '\x11'_key, '\x13'_key, '\x1a'_key, right, left}},
-      {"printable bytes", "a ~Z", {'a'_key, ' '_key, '~'_key, 'Z'_key}},
+      {"other controls pass through", "\x01\x0b\x0e\x11\x13\x1a\x1c\x1d",
+       keys("\x01", home, end, "\x11\x13\x1a", right, left)},
+      {"printable bytes", "a ~Z", keys("a ~Z")},
   });
 }
 
@@ -194,7 +193,7 @@ TEST(KeyDecoder, Utf8ToCodePage) {
       {"glyphs between letters",
        "A\xe2\x99\xa5"
        "B",
-       {'A'_key, typed(3), 'B'_key}},
+       keys("A", typed(3), "B")},
   });
 }
 
@@ -220,7 +219,7 @@ TEST(KeyDecoder, GarbageGivesNoKey) {
       {"unfinished csi", "\x1b[1;5", {}},
       {"csi cut short by ctrl-c", "\x1b[1;\x03", {ctrl_c}},
       {"csi cut short by esc", "\x1b[1\x1b[D", {left}},
-      {"keys after a swallowed sequence", "\x1b[?25hab", {'a'_key, 'b'_key}},
+      {"keys after a swallowed sequence", "\x1b[?25hab", keys("ab")},
       {"huge parameter", "\x1b[123456789012;5D", {word_left}},
   });
 }
