@@ -16,7 +16,7 @@ run_packages=(g++ cmake make)
 test_packages=(libgtest-dev libmpfr-dev libvterm-dev pkg-config tmux mandoc clang-format python3)
 fuzz_packages=(clang libclang-rt-dev)
 # Keep in step with Build-Depends in debian/control.
-deb_packages=(build-essential dpkg-dev debhelper lintian cmake pkg-config python3
+deb_packages=(build-essential dpkg-dev debhelper lintian cmake pkg-config python3 mandoc
               libgtest-dev libmpfr-dev libvterm-dev)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
 
