@@ -18,7 +18,7 @@ constexpr unsigned char esc = 0x1B;
 // The key a complete sequence names, or nothing for one to swallow.
 std::optional<Key> complete_sequence_key(const KeyDecoder& d, char final_byte) {
   if (d.malformed || d.private_marker != 0 || d.intermediate != 0) return std::nullopt;
-  const std::size_t count = static_cast<std::size_t>(std::min(d.param_count, 4));
+  const std::size_t count = static_cast<std::size_t>(std::min(d.param_count, parameters_kept));
   return sequence_key(d.introducer, std::span<const int>(d.params.data(), count), final_byte);
 }
 
@@ -117,7 +117,8 @@ void feed_sequence(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
     feed_ground(d, byte, out);
     return;
   }
-  ++d.sequence_bytes;
+  if (d.sequence_bytes <= longest_key_sequence) ++d.sequence_bytes;
+  if (d.sequence_bytes > longest_key_sequence) d.malformed = true;
   if (byte == '[' && d.introducer == '[' && d.sequence_bytes == 1) {
     d.state = KeyDecoder::State::linux_function;  // CSI [ A .. CSI [ E
     return;
@@ -134,11 +135,11 @@ void feed_sequence(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
     }
     if (d.param_count == 0) d.param_count = 1;
     if (byte == ';') {
-      ++d.param_count;
+      if (d.param_count <= parameters_kept) ++d.param_count;
       d.in_sub_parameter = false;
     } else if (byte == ':') {
       d.in_sub_parameter = true;
-    } else if (!d.in_sub_parameter && d.param_count <= 4) {
+    } else if (!d.in_sub_parameter && d.param_count <= parameters_kept) {
       int& value = d.params[static_cast<std::size_t>(d.param_count - 1)];
       value = std::min(value * 10 + (byte - '0'), 99999);
     }
@@ -234,7 +235,8 @@ namespace {
 constexpr int idle_wait_ms = 3600 * 1000;
 
 void queue(KeyDecoder& decoder, const DecodedKeys& keys) {
-  for (int i = 0; i < keys.count; ++i) {
+  for (int i = 0; i < keys.count && decoder.queued_count < static_cast<int>(decoder.queued.size());
+       ++i) {
     decoder.queued[static_cast<std::size_t>(decoder.queued_count++)] =
         keys.keys[static_cast<std::size_t>(i)];
   }

@@ -23,6 +23,13 @@ class Terminal;
 // lone Esc becomes the Esc key.
 inline constexpr int escape_timeout_ms = 75;
 
+// The longest control sequence a key sends is far shorter than this; one
+// that runs longer names no key and is swallowed up to its final byte,
+// however long it is. The decoder's counters stop there: sequence_bytes at
+// one past it, param_count at one past the parameters kept.
+inline constexpr int longest_key_sequence = 32;
+inline constexpr int parameters_kept = 4;
+
 struct KeyDecoder {
   enum class State : unsigned char { ground, escape, sequence, linux_function, utf8 };
   State state = State::ground;
@@ -32,7 +39,7 @@ struct KeyDecoder {
   // (one of < = > ?) or an intermediate byte, and whether it is malformed.
   char introducer = 0;
   int sequence_bytes = 0;
-  std::array<int, 4> params{};
+  std::array<int, parameters_kept> params{};
   int param_count = 0;
   bool in_sub_parameter = false;
   char private_marker = 0;

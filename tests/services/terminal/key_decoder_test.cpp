@@ -224,6 +224,56 @@ TEST(KeyDecoder, GarbageGivesNoKey) {
   });
 }
 
+// A key's sequence is short; a longer one names no key, up to its final
+// byte, and the decoder's counters stop at their caps however many bytes
+// come (an endless run of parameter bytes once overflowed them).
+TEST(KeyDecoder, LongSequencesAreSwallowedWithCountersAtTheirCaps) {
+  using enum Key;
+  // 32 bytes after ESC [ still name a key, 33 do not.
+  const std::string padding(static_cast<std::size_t>(longest_key_sequence) - 2, '0');
+  check_cases({
+      {"longest sequence", "\x1b[" + padding + "1D", {left}},
+      {"one byte longer", "\x1b[0" + padding + "1D", {}},
+      {"one byte longer, then a key", "\x1b[0" + padding + "1D\x1b[C", {right}},
+  });
+
+  struct Case {
+    const char* name;
+    std::string body;  // repeated after ESC [ until the sequence is long
+  };
+  const Case cases[] = {
+      {"parameters", "1;"},       {"separators only", ";"}, {"digits only", "9"},
+      {"sub-parameters", "1:2;"}, {"intermediates", " "},   {"private markers", "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::int64_t now = 0;
+    int keys_out = key_decoder_feed(decoder, 0x1b, ++now).count;
+    keys_out += key_decoder_feed(decoder, '[', ++now).count;
+    for (int i = 0; i < 4000; ++i) {
+      for (const char b : c.body) {
+        keys_out += key_decoder_feed(decoder, static_cast<unsigned char>(b), ++now).count;
+      }
+      ASSERT_LE(decoder.sequence_bytes, longest_key_sequence + 1);
+      ASSERT_GE(decoder.param_count, 0);
+      ASSERT_LE(decoder.param_count, parameters_kept + 1);
+    }
+    EXPECT_EQ(decoder.state, KeyDecoder::State::sequence);
+    EXPECT_EQ(decoder.sequence_bytes, longest_key_sequence + 1);
+    EXPECT_TRUE(decoder.malformed);
+    // The final byte ends it without a key; the next sequence is a key again.
+    keys_out += key_decoder_feed(decoder, 'D', ++now).count;
+    EXPECT_EQ(keys_out, 0);
+    EXPECT_EQ(decoder.state, KeyDecoder::State::ground);
+    key_decoder_feed(decoder, 0x1b, ++now);
+    key_decoder_feed(decoder, '[', ++now);
+    const DecodedKeys left_key = key_decoder_feed(decoder, 'D', ++now);
+    ASSERT_EQ(left_key.count, 1);
+    EXPECT_EQ(left_key.keys[0], left);
+  }
+}
+
 // The blocking reader over a terminal: queued pairs come out in order, a lone
 // Esc at the end of what was typed is settled by the wait's timeout, and the
 // end of the input ends it.
