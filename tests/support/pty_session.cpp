@@ -45,26 +45,37 @@ WriteCounts read_counts(pid_t pid) {
 }  // namespace
 
 PtySession::PtySession(const char* program, int rows, int cols, bool stdout_to_pipe)
+    : PtySession(program, rows, cols, PtyOptions{stdout_to_pipe, {}, {}, {}}) {}
+
+PtySession::PtySession(const char* program, int rows, int cols, const PtyOptions& options)
     : screen(rows, cols) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  if (options.settings) tcsetattr(slave_, TCSANOW, &*options.settings);
   tcgetattr(slave_, &initial_settings);
   int pipe_ends[2] = {-1, -1};
-  if (stdout_to_pipe && pipe(pipe_ends) != 0) std::abort();
+  if (options.stdout_to_pipe && pipe(pipe_ends) != 0) std::abort();
+  int file = -1;
+  if (!options.stdout_path.empty()) {
+    file = open(options.stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) std::abort();
+  }
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
-    dup2(stdout_to_pipe ? pipe_ends[1] : slave_, STDOUT_FILENO);
+    dup2(options.stdout_to_pipe ? pipe_ends[1] : file >= 0 ? file : slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
     closefrom(3);
+    if (options.in_child) options.in_child();
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (stdout_to_pipe) {
+  if (file >= 0) close(file);
+  if (options.stdout_to_pipe) {
     close(pipe_ends[1]);
     pipe_ = pipe_ends[0];
   }
@@ -151,6 +162,58 @@ int PtySession::wait_exit(int timeout_ms, WriteCounts* counts) {
     if (now_ms() >= deadline) return -1;
     read_some(20);
   }
+}
+
+int PtySession::wait_exit_or_stop_unread(int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    int status = 0;
+    const pid_t got = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (got == pid_) {
+      if (WIFSTOPPED(status)) return 256 + WSTOPSIG(status);
+      exited_ = true;
+      return decode_status(status);
+    }
+    if (now_ms() >= deadline) return -1;
+    struct timespec pause {
+      0, 5 * 1000 * 1000
+    };
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool PtySession::block_output(std::string_view keys, int timeout_ms) {
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  std::int64_t written_before = write_counts().bytes;
+  std::int64_t quiet_since = -1;
+  std::size_t at = 0;
+  bool blocked = false;
+  while (now_ms() < deadline) {
+    const ssize_t n = ::write(master_, keys.data() + at, keys.size() - at);
+    if (n > 0) {
+      at = (at + static_cast<std::size_t>(n)) % keys.size();
+      quiet_since = -1;
+      continue;
+    }
+    // The terminal's input is full. Blocked once the program has written
+    // nothing for half a second meanwhile.
+    const std::int64_t written = write_counts().bytes;
+    if (written != written_before || quiet_since < 0) {
+      written_before = written;
+      quiet_since = now_ms();
+    } else if (now_ms() - quiet_since >= 500) {
+      blocked = true;
+      break;
+    }
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
+    nanosleep(&pause, nullptr);
+  }
+  fcntl(master_, F_SETFL, flags);
+  return blocked;
 }
 
 WriteCounts PtySession::write_counts() const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,28 @@ struct WriteCounts {
   std::int64_t calls = -1;  // write system calls it made (syscw)
 };
 
+// How a session starts besides its size.
+struct PtyOptions {
+  // The standard output into a pipe read back into `output` (the screen then
+  // stays empty) instead of the terminal.
+  bool stdout_to_pipe = false;
+  // Or into this file, opened for writing (such as /dev/full).
+  std::string stdout_path;
+  // The terminal's settings before the program starts; the new terminal's
+  // own when not given.
+  std::optional<struct termios> settings;
+  // Runs in the new process just before the program starts: signal
+  // dispositions, limits.
+  std::function<void()> in_child;
+};
+
 class PtySession {
  public:
   // Starts `program` with its standard input and error on a new terminal of
   // rows x cols, its standard output there too or, with stdout_to_pipe, into
   // a pipe read back into `output` (the screen then stays empty).
   PtySession(const char* program, int rows, int cols, bool stdout_to_pipe = false);
+  PtySession(const char* program, int rows, int cols, const PtyOptions& options);
   // Kills the program if it still runs.
   ~PtySession();
   PtySession(const PtySession&) = delete;
@@ -44,6 +61,15 @@ class PtySession {
   // ended it, or -1 when it still runs after timeout_ms. `counts`, when
   // given, receives what the program wrote over its whole run.
   int wait_exit(int timeout_ms = 5000, WriteCounts* counts = nullptr);
+  // Waits, without reading anything the program writes, until it ends (its
+  // status as wait_exit gives it) or stops (256 + the stop signal); -1 when
+  // it still runs after timeout_ms.
+  int wait_exit_or_stop_unread(int timeout_ms);
+  // Types `keys` over and over without reading the output, until the
+  // program takes no more of them because its own writes are blocked: the
+  // terminal's input is full and the program has written nothing for a
+  // while. False when that does not happen within timeout_ms.
+  bool block_output(std::string_view keys, int timeout_ms = 20000);
   // What the running program has written so far.
   WriteCounts write_counts() const;
   // The terminal's settings as the program sees them.
