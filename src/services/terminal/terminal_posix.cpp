@@ -162,12 +162,13 @@ void write_without_waiting(int fd, const char* text, std::size_t length) {
 
 // Puts the terminal's own settings and screen state back from a signal
 // handler: async-signal-safe calls only, none of them waiting for the
-// terminal. Keys typed and not read go, so that they do not reach the shell.
-// The flags stay, so that a continue can take the terminal over again.
-void restore_from_signal() {
+// terminal. With drop_keys, keys typed for the program and not read go, so
+// that they do not reach the shell. The flags stay, so that a continue can
+// take the terminal over again.
+void restore_from_signal(bool drop_keys) {
   const int fd = settings_fd;
   if (fd >= 0 && in_foreground(fd)) {
-    tcflush(fd, TCIFLUSH);
+    if (drop_keys) tcflush(fd, TCIFLUSH);
     tcsetattr(fd, TCSANOW, &saved_settings);
   }
   const int out = screen_fd;
@@ -183,7 +184,7 @@ void restore_from_signal() {
 // A signal that ends the process: the terminal back, then the signal's own
 // default action (the handler is reset on entry and the signal not blocked).
 void on_ending_signal(int signal_number) {
-  restore_from_signal();
+  restore_from_signal(true);
   settings_fd = -1;
   screen_fd = -1;
   raise(signal_number);
@@ -193,9 +194,11 @@ void on_ending_signal(int signal_number) {
 // terminal given back; the continue handler takes it again. The default
 // action does nothing in an orphaned process group (no shell could
 // continue it); a stop signal from outside then stops the process anyway.
-// Async-signal-safe.
+// Keys typed after the suspend key are the shell's, as they would be had the
+// terminal stopped the process itself; a stop from outside drops the keys
+// typed for the program. Async-signal-safe.
 void stop_process() {
-  restore_from_signal();
+  restore_from_signal(stop_by_key == 0);
   const sig_atomic_t continues_before = continue_count;
   struct sigaction ours {};
   struct sigaction default_action {};
@@ -419,9 +422,6 @@ void PosixTerminal::suspend() {
   // What the screen shows goes out before the terminal is given back.
   flush();
   if (!handled_[static_cast<std::size_t>(SIGTSTP)] || !shell_can_continue()) return;
-  // Keys typed after the suspend character are dropped, as the terminal
-  // drops them for its own signal characters.
-  input_at_ = input_length_;
   const sig_atomic_t continues_before = continue_count;
   stop_by_key = 1;
   // The whole process group, as the terminal itself would signal it: a
@@ -429,7 +429,11 @@ void PosixTerminal::suspend() {
   // shell sees the job stopped.
   kill(0, SIGTSTP);
   stop_by_key = 0;
-  if (continue_count == continues_before) {
+  if (continue_count != continues_before) {
+    // Keys read together with the suspend character were typed after it,
+    // for the shell: they do not come back as answers.
+    input_at_ = input_length_;
+  } else {
     // No stop after all: the terminal is taken again and the screen drawn.
     if (settings_fd >= 0) {
       while (tcsetattr(settings_fd, TCSANOW, &raw_mode) != 0 && errno == EINTR) {

@@ -1,0 +1,194 @@
+// The terminal's own suspend character at a pseudo-terminal without a
+// job-control shell: what it does when no shell could continue a stop, when
+// the terminal's settings have none, and in the key wait. (With a shell:
+// tmux_test.cpp.)
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/pty_session.h"
+
+namespace korvale::testing {
+namespace {
+
+constexpr const char* title_row = "                   *** KORVALE ***";
+constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
+constexpr const char* arrow_right = "\u2192";  // the glyph of code 26
+constexpr const char* arrow_down = "\u2193";   // the glyph of code 25
+
+std::string move_row(const std::string& line) {
+  return std::string(move_question) + " " + line;
+}
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A new terminal's settings, changed by `change`.
+struct termios settings_with(void (*change)(struct termios&)) {
+  int master = -1;
+  int slave = -1;
+  struct termios t {};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
+  tcgetattr(slave, &t);
+  close(master);
+  close(slave);
+  change(t);
+  return t;
+}
+
+// Runs the program one process further down: its parent, the session's
+// leader, is in its session and its process group, yet the group has no
+// parent outside it in the session (no shell), so that no stop could be
+// continued.
+void under_a_leader_without_a_shell() {
+  const pid_t child = fork();
+  if (child == 0) return;
+  int status = 0;
+  waitpid(child, &status, 0);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+class Suspend : public ::testing::Test {
+ protected:
+  void start(const PtyOptions& options = {}) {
+    session = std::make_unique<PtySession>(KORVALE_BINARY, 25, 80, options);
+    shown_at_answer = 0;
+  }
+  VtermScreen& screen() { return session->screen; }
+  bool wait_for_prompt() {
+    return session->wait_until(
+        [this](const VtermScreen& s) {
+          return s.cursor_visible && s.cursor_shown > shown_at_answer;
+        },
+        10000);
+  }
+  void answer(const std::string& text) {
+    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+    shown_at_answer = screen().cursor_shown;
+    session->send(text + "\r");
+  }
+  void to_first_move() {
+    answer("Y");
+    answer("X");
+    answer("Y");
+    ASSERT_TRUE(session->wait_for_text(move_question)) << screen().dump();
+    ASSERT_TRUE(wait_for_prompt());
+  }
+  bool type_until_row(const std::string& keys, const std::string& row) {
+    session->send(keys);
+    return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
+                               5000);
+  }
+  int press_key_to_end() {
+    EXPECT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
+    session->drain(800);
+    session->send("x");
+    return session->wait_exit(10000);
+  }
+
+  std::unique_ptr<PtySession> session;
+  int shown_at_answer = 0;
+};
+
+// Where no shell could continue a stop, the suspend character does nothing;
+// where the settings have no suspend character, it is a character of the
+// line like any other control character.
+TEST_F(Suspend, KeyWithoutJobControlOrWithoutSuspendCharacter) {
+  struct Case {
+    const char* name;
+    std::optional<struct termios> settings;
+    void (*in_child)();
+    std::string keys;
+    std::string line;  // the answer after "3 D" and the keys, then X
+  };
+  const Case cases[] = {
+      {"suspend character, no shell", {}, nullptr, "\x1a", "3 DX"},
+      {"suspend character, a leader but no shell",
+       {},
+       under_a_leader_without_a_shell,
+       "\x1a",
+       "3 DX"},
+      {"suspend character disabled",
+       settings_with([](struct termios& t) { t.c_cc[VSUSP] = _POSIX_VDISABLE; }), nullptr, "\x1a",
+       std::string("3 D") + arrow_right + "X"},
+      {"terminal signals off", settings_with([](struct termios& t) { t.c_lflag &= ~ISIG; }),
+       nullptr, "\x1a", std::string("3 D") + arrow_right + "X"},
+      {"another suspend character", settings_with([](struct termios& t) { t.c_cc[VSUSP] = 25; }),
+       nullptr, "\x19\x1a", std::string("3 D") + arrow_right + "X"},
+      {"another suspend character, the usual one typed",
+       settings_with([](struct termios& t) { t.c_cc[VSUSP] = 25; }), nullptr, "\x1a\x19",
+       std::string("3 D") + arrow_right + "X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.settings = c.settings;
+    if (c.in_child != nullptr) options.in_child = c.in_child;
+    start(options);
+    to_first_move();
+    ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+    const struct termios raw = session->settings();
+    session->send(c.keys);
+    EXPECT_TRUE(type_until_row("X", move_row(c.line))) << screen().dump();
+    EXPECT_TRUE(same_settings(session->settings(), raw));
+    EXPECT_EQ(screen().row(1), title_row);
+    EXPECT_EQ(screen().cursor_row(), 17);
+    session->send("\x03");
+    EXPECT_EQ(press_key_to_end(), 0);
+    EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+  }
+}
+
+// Stopped and continued during the key wait, the program draws its screen
+// again, "Hit any key to return to system" with it, and still waits for the
+// key.
+TEST_F(Suspend, StopAndContinueDuringTheKeyWait) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D")));
+  session->send("\x03");
+  ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
+  session->drain(800);
+  kill(session->pid(), SIGTSTP);
+  ASSERT_TRUE(session->wait_until(
+      [this](const VtermScreen&) {
+        return same_settings(session->settings(), session->initial_settings);
+      },
+      5000));
+  screen().feed("\x1b[2J\x1b[Hshell$ fg");
+  kill(session->pid(), SIGCONT);
+  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
+    return s.row(1) == title_row && s.row(18) == "Hit any key to return to system";
+  })) << screen().dump();
+  EXPECT_EQ(screen().row(17), move_row("3 D*Break*"));
+  EXPECT_FALSE(screen().cursor_visible);
+  session->send("x");
+  EXPECT_EQ(session->wait_exit(10000), 0);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+  EXPECT_EQ(screen().cursor_row(), 19);
+}
+
+// From a stream that is not a terminal the byte 26 is a character of the
+// answer.
+TEST(SuspendFromAStream, ByteIsACharacter) {
+  int status = -1;
+  const std::string output =
+      run_with_pipes(KORVALE_BINARY, "Y\x1a\r\nX\x1a\r\nN\r\n0\r\nY\r\nN\r\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("STRATEGY? Y\x1a\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("X OR O ? X\x1a\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("THANKS FOR PLAYING\r\n"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace korvale::testing
