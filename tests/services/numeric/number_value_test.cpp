@@ -64,8 +64,9 @@ void expect_error(const ErrorCase& c) {
   }
 }
 
-// The reading rules' edge cases.
-TEST(NumberValue, EdgeCasesOfTheSpecification) {
+// The value of the number at the start of a text across its whole syntax:
+// where it ends, the decimal and radix forms, the suffixes, and the errors.
+TEST(NumberValue, ValueOfTheNumberAtTheStartOfTheText) {
   const ValueCase cases[] = {
       {"3 C", 3.0},
       {"3C", 3.0},
@@ -126,12 +127,12 @@ TEST(NumberValue, EdgeCasesOfTheSpecification) {
   for (const ErrorCase& c : errors) expect_error(c);
 }
 
-// Which characters are blanks where (step 1: space, tab, line feed; inside
-// a decimal number carriage return too; a radix number: none).
+// Which characters are blanks where (before a number: space, tab, line
+// feed; inside a decimal number carriage return too; a radix number: none).
 TEST(NumberValue, Blanks) {
   const ValueCase cases[] = {
       {" \t\n7", 7.0},
-      {"\r5", 5.0},  // step 1 leaves the CR, the decimal number skips it
+      {"\r5", 5.0},  // no blank before a number, but the decimal number skips it
       {" \r\n-\t1 . 5 E\r+ 1", -15.0},
       {"- 5", -5.0},
       {"2 E 3 4", 0x1.ed09bead87c03p+113},

@@ -79,8 +79,9 @@ TEST(StoreSingle, OverflowAtTheThreshold) {
   expect_store_overflow(std::numeric_limits<double>::quiet_NaN());
 }
 
-// Rows of a move as the game stores them.
-TEST(StoreSingle, RowsOfTheSpecification) {
+// A row or column typed at the edges of the single range, read and stored as
+// the game stores a move's row and column.
+TEST(StoreSingle, TypedRowsAtTheEdgesOfTheSingleRange) {
   expect_stored(number_value("1E38"), 0x1.2ced32p126f);
   expect_stored(number_value("3.4028235E38"), 0x1.fffffep127f);
   expect_stored(number_value("1E-50"), 0.0f);
