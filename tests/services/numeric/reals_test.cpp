@@ -33,7 +33,7 @@ void expect_store_overflow(double value) {
     ADD_FAILURE() << "stored " << describe(got);
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.error_number, error::overflow);
-    EXPECT_EQ(ending.where.unit, CodeUnit::numeric);
+    EXPECT_EQ(ending.where, place::store_overflow);
   }
 }
 
@@ -127,6 +127,7 @@ TEST(ToIndex, OverflowOutsideSixteenBits) {
       ADD_FAILURE() << "gave " << to_index(value);
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.error_number, error::overflow);
+      EXPECT_EQ(ending.where, place::index_overflow);
     }
   }
 }
