@@ -79,14 +79,23 @@ install: $(BUILD)/korvale
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The manifest lists the installed paths without DESTDIR, and its last line
-# has no line end; give the same DESTDIR as to `make install`.
+# has no line end; give the same DESTDIR as to `make install`. Only files
+# that are there are removed and named; the others are listed as absent.
 uninstall:
 	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
 	  echo "$(BUILD)/install_manifest.txt not found: nothing was installed from $(BUILD)" >&2; \
 	  exit 1; fi
-	@while read -r f || [ -n "$$f" ]; do \
-	  echo "Removing $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; \
-	done < $(BUILD)/install_manifest.txt
+	@absent=0; \
+	while read -r f || [ -n "$$f" ]; do \
+	  [ -n "$$f" ] || continue; \
+	  if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then \
+	    echo "Removing $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; \
+	  else \
+	    echo "Not installed, left alone: $(DESTDIR)$$f"; absent=1; \
+	  fi; \
+	done < $(BUILD)/install_manifest.txt; \
+	if [ $$absent = 1 ] && [ -z "$(DESTDIR)" ]; then \
+	  echo "(A staged install is removed with the DESTDIR it was made with.)"; fi
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-cross-s390x build-cross-aarch64

@@ -22,8 +22,6 @@
 namespace korvale::testing {
 namespace {
 
-constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
-
 bool same_settings(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&

@@ -113,6 +113,11 @@ TEST_F(Suspend, KeyWithoutJobControlOrWithoutSuspendCharacter) {
   };
   const Case cases[] = {
       {"suspend character, no shell", {}, nullptr, "\x1a", "3 DX"},
+      {"suspend character, no shell, ctrl-y typed",
+       {},
+       nullptr,
+       "\x19\x1a",
+       std::string("3 D") + arrow_down + "X"},
       {"suspend character, a leader but no shell",
        {},
        under_a_leader_without_a_shell,
@@ -121,8 +126,9 @@ TEST_F(Suspend, KeyWithoutJobControlOrWithoutSuspendCharacter) {
       {"suspend character disabled",
        settings_with([](struct termios& t) { t.c_cc[VSUSP] = _POSIX_VDISABLE; }), nullptr, "\x1a",
        std::string("3 D") + arrow_right + "X"},
-      {"terminal signals off", settings_with([](struct termios& t) { t.c_lflag &= ~ISIG; }),
-       nullptr, "\x1a", std::string("3 D") + arrow_right + "X"},
+      {"terminal signals off",
+       settings_with([](struct termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ISIG); }), nullptr,
+       "\x1a", std::string("3 D") + arrow_right + "X"},
       {"another suspend character", settings_with([](struct termios& t) { t.c_cc[VSUSP] = 25; }),
        nullptr, "\x19\x1a", std::string("3 D") + arrow_right + "X"},
       {"another suspend character, the usual one typed",

@@ -96,9 +96,34 @@ set -e
 grep -qaE $'^Input past end of file in module KORVA    at address [0-9A-F]{4}:[0-9A-F]{4}\r$' \
   "$scratch/eof.out" || fail "no end-of-input report: $(od -c "$scratch/eof.out" | tail -n 5)"
 
-# `make uninstall` removes every installed file again.
+# `make uninstall` without the DESTDIR of a staged install finds none of its
+# files: it removes nothing, names nothing as removed and lists them as not
+# installed. (Only tried where this machine has none of them installed.)
+installed_here=no
+while read -r file; do
+  if [ -e "$file" ]; then installed_here=yes; fi
+done <<< "$listed"
+if [ "$installed_here" = no ]; then
+  make -s -C "$source" uninstall BUILD="$build" DESTDIR= > "$scratch/unstaged.log" 2>&1 ||
+    fail "make uninstall without DESTDIR failed: $(cat "$scratch/unstaged.log")"
+  grep -q '^Removing' "$scratch/unstaged.log" &&
+    fail "make uninstall names files that were never installed: $(cat "$scratch/unstaged.log")"
+  while read -r file; do
+    grep -qxF "Not installed, left alone: $file" "$scratch/unstaged.log" ||
+      fail "make uninstall does not list $file as absent: $(cat "$scratch/unstaged.log")"
+  done <<< "$listed"
+  [ -f "$program" ] && [ -f "$manual" ] || fail "make uninstall without DESTDIR removed the staged files"
+fi
+
+# `make uninstall` with it removes every installed file again, naming each.
 make -s -C "$source" uninstall BUILD="$build" DESTDIR="$dest" > "$scratch/uninstall.log" 2>&1 ||
   fail "make uninstall failed: $(cat "$scratch/uninstall.log")"
 left=$(find "$dest" -type f)
 [ -z "$left" ] || fail "make uninstall left: $left"
+while read -r file; do
+  grep -qxF "Removing $dest$file" "$scratch/uninstall.log" ||
+    fail "make uninstall does not name $dest$file: $(cat "$scratch/uninstall.log")"
+done <<< "$listed"
+grep -q '^Not installed' "$scratch/uninstall.log" &&
+  fail "make uninstall lists installed files as absent: $(cat "$scratch/uninstall.log")"
 echo "installed, played and uninstalled under $dest$prefix"
