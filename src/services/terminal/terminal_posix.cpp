@@ -25,6 +25,14 @@
 //   BEL          the beep
 // The Linux console takes no DECSCUSR (it would show the final "q"), so its
 // own cursor-size sequence stands in for it there.
+//
+// Signals. Every signal whose default action ends the process (unless it was
+// ignored at start) first gives the terminal back, then ends the process by
+// its default action. The stop signal and the terminal's own suspend
+// character stop it with the terminal given back; the continue takes the
+// terminal again at once and asks for a repaint. The handlers never wait on
+// the terminal: the settings go back with TCSANOW, the screen reset is one
+// write that is dropped when the terminal takes no output.
 #include "services/terminal/terminal_posix.h"
 
 #include <errno.h>

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
+#include "services/terminal/terminal.h"
 #include "support/fake_terminal.h"
 
 namespace korvale {
@@ -126,6 +129,53 @@ TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
   EXPECT_EQ(terminal.read_at, terminal.input.size());
   EXPECT_GE(terminal.clock_ms, 1);   // the pause came first
   EXPECT_EQ(console.screen.row, 5);  // report at 2, empty row, the message at 4, a line end
+}
+
+// A continue after a stop (or a resize) during the key wait draws the whole
+// screen again, the message with it, and the wait goes on to its key.
+TEST_F(EndingFixture, KeyWaitDrawsTheScreenAgainAfterAContinue) {
+  terminal.stdin_is_terminal = true;
+  terminal.stdout_is_terminal = true;
+  fix_terminal_flags(console);
+  print_text(console, "? 3 D", LineEnd::stay);
+  terminal.repaint_requests = 1;
+  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  const std::string shown = terminal.output;
+  const std::size_t first = shown.find("Hit any key to return to system");
+  ASSERT_NE(first, std::string::npos) << shown;
+  // The repaint: blank screen, then every row again.
+  const std::size_t repaint = shown.find("\x1b[2J", first);
+  ASSERT_NE(repaint, std::string::npos) << shown;
+  EXPECT_NE(shown.find("? 3 D*Break*", repaint), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Hit any key to return to system", repaint), std::string::npos) << shown;
+  EXPECT_EQ(terminal.repaint_requests, 0);
+  EXPECT_EQ(terminal.give_backs, 1);
+  EXPECT_EQ(console.screen.row, 3);  // the message on row 2, then its line end
+}
+
+// A failing stream ends the run with status 255 and one line on the error
+// stream, the terminal given back first; the standard output gets nothing.
+TEST(StreamFailureEnding, OneLineAndStatus255) {
+  struct Case {
+    StreamFailure failure;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{StreamFailure::Stream::output, ENOSPC},
+       "korvale: cannot write the standard output: No space left on device\n"},
+      {{StreamFailure::Stream::output, EPIPE},
+       "korvale: cannot write the standard output: Broken pipe\n"},
+      {{StreamFailure::Stream::input, EINVAL},
+       "korvale: cannot read the standard input: Invalid argument\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::FakeTerminal terminal;
+    EXPECT_EQ(stream_failure_ending(terminal, c.failure), 255);
+    EXPECT_EQ(terminal.error_output, c.line);
+    EXPECT_EQ(terminal.written(), "");
+    EXPECT_EQ(terminal.give_backs, 1);
+  }
 }
 
 }  // namespace
