@@ -1,10 +1,12 @@
 // A Terminal for tests: the standard input is the string `input`, read byte
 // by byte, and everything written lands in `output`. Both streams count as
-// files unless the flags say otherwise.
+// files unless the flags say otherwise. The terminal has a size, 80x25
+// unless set, and resizes can be scheduled at points of the input.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/terminal/terminal.h"
 
@@ -28,7 +30,9 @@ class FakeTerminal : public Terminal {
   void discard_input() override;
   void pause(int milliseconds) override { clock_ms += milliseconds; }
   std::int64_t now_ms() override { return clock_ms; }
-  bool take_repaint_request() override { return false; }
+  bool take_repaint_request() override;
+  void await_repaint_request(int timeout_ms) override;
+  TerminalSize size() override { return terminal_size; }
   bool is_linux_console() const override { return false; }
 
   // Everything written so far, flushed or not.
@@ -44,6 +48,31 @@ class FakeTerminal : public Terminal {
   int give_backs = 0;
   int flushes = 0;
   std::int64_t clock_ms = 0;
+
+  // The terminal becomes `size` (and a repaint is requested) once the
+  // program has read `at` bytes of the input; or sooner, when the program
+  // waits for a repaint request reading nothing, since nothing else could
+  // happen then.
+  struct Resize {
+    std::size_t at;
+    TerminalSize size;
+  };
+  void schedule_resize(std::size_t at, TerminalSize size) { resizes.push_back({at, size}); }
+  TerminalSize terminal_size{25, 80};
+  std::vector<Resize> resizes;  // in the order they come
+  std::size_t resizes_done = 0;
+  bool repaint_requested = false;
+  // How often the program waited for a repaint request.
+  int repaint_waits = 0;
+  // The bytes written when each scheduled resize came, flushed or not.
+  std::vector<std::size_t> written_at_resize;
+
+ private:
+  static constexpr std::int64_t day_ms = 24LL * 3600 * 1000;
+  // Applies the next scheduled resize, if any is left; whether it did.
+  bool apply_next_resize();
+  // How long the program has waited with the input used up.
+  std::int64_t idle_ms_ = 0;
 };
 
 }  // namespace korvale::testing

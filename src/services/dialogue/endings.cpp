@@ -13,6 +13,8 @@ namespace {
 // The pause before the key wait, so that keys typed before or during it do
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
+// One idle wait for the key; a resize or a continue cuts it short.
+constexpr int key_wait_idle_ms = 3600 * 1000;
 
 std::string hex4(unsigned value) {
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -44,14 +46,20 @@ void write_error_report(Console& console, const RunEnding& ending) {
 }
 
 // Both streams terminals: show the message, let typed-ahead keys drain during
-// a short pause, drop them, and wait for one fresh key.
+// a short pause, drop them, and wait for one fresh key. The pause starts once
+// the message can be seen, and no key is taken while the terminal is too
+// small to show the screen; a resize or a continue meanwhile draws the
+// screen, the message with it, again.
 void key_wait(Console& console) {
   write_line_end(console);
   write_message(console, message_key::hit_any_key);
+  follow_terminal(console, true);
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
-  console.terminal.read_byte(-1);
+  while (console.terminal.read_byte(key_wait_idle_ms) == input_timeout) {
+    follow_terminal(console, true);
+  }
   write_line_end(console);
 }
 

@@ -30,13 +30,13 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #if defined(__linux__)
 #include <linux/kd.h>
-#include <sys/ioctl.h>
 #endif
 
 #include <algorithm>
@@ -358,6 +358,40 @@ bool PosixTerminal::take_repaint_request() {
   if (repaint_requested == 0) return false;
   repaint_requested = 0;
   return true;
+}
+
+void PosixTerminal::await_repaint_request(int timeout_ms) {
+  flush();
+  const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
+  for (;;) {
+    resume_if_continued();
+    if (repaint_requested != 0) {
+      // The caller takes the request now; a later wait for a key need not
+      // end early for it.
+      wake_requested = 0;
+      return;
+    }
+    struct timespec limit {};
+    if (deadline >= 0) {
+      const std::int64_t left = deadline - now_ms();
+      if (left <= 0) return;
+      limit.tv_sec = static_cast<time_t>(left / 1000);
+      limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+    }
+    // No descriptor: only the wake-up signals, let through by the mask, end
+    // the wait early.
+    const int ready =
+        ppoll(nullptr, 0, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask_ : nullptr);
+    if (ready == 0) return;
+    if (ready < 0 && errno != EINTR) return;
+  }
+}
+
+TerminalSize PosixTerminal::size() {
+  if (!output_terminal_) return {};
+  struct winsize window {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return {};
+  return {window.ws_row, window.ws_col};
 }
 
 }  // namespace korvale

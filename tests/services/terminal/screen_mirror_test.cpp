@@ -253,13 +253,13 @@ TEST_F(MirrorTest, BytesWritten) {
          write_line_end(c);
        },
        nullptr},
-      {"after a glyph the next character is addressed",
+      {"after a glyph the next character is addressed by row and column",
        [](Console& c) {
          write_plain(c,
                      "A\x01"
                      "B");
        },
-       "A\xe2\x98\xba\x1b[3G"
+       "A\xe2\x98\xba\x1b[4;3H"
        "B"},
       {"the beep", [](Console& c) { write_beep(c); }, "\a"},
   };
