@@ -3,6 +3,10 @@
 # `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS.
 # `make run` and `make test` share one build folder configured the same way,
 # so neither reconfigures the other's.
+# `make deb` builds the Debian package beside the source folder and checks it
+# with lintian; `make deb-reproducible` builds it twice at different paths and
+# compares the bytes; `make cross-check` runs the golden transcripts and model
+# sessions against s390x and aarch64 builds under qemu-user.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -12,7 +16,8 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test sanitize fuzz format-check clean install uninstall
+.PHONY: all run test sanitize fuzz format-check clean install uninstall deb deb-reproducible \
+  cross-check
 
 all: $(BUILD)/korvale
 
@@ -48,6 +53,26 @@ fuzz:
 format-check:
 	@tools/format-check.sh
 
+# The package is ../korvale_VERSION_ARCH.deb (with its .buildinfo and
+# .changes), where dpkg-buildpackage puts it. DEB_BUILD_OPTIONS=nocheck skips
+# the build's tests.
+deb:
+	@tools/deps.sh deb
+	@dpkg-buildpackage -us -uc -b
+	@lintian --pedantic --fail-on error,warning \
+	  ../korvale_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
+
+# Two package builds of the current commit at different paths must give the
+# same bytes.
+deb-reproducible:
+	@tools/deps.sh deb
+	@tools/deb-reproducible.sh
+
+CROSS_SESSIONS ?= 300
+cross-check:
+	@tools/deps.sh cross
+	@tools/cross-check.sh $(CROSS_SESSIONS) $(JOBS)
+
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package; the list of
 # installed files stays in $(BUILD)/install_manifest.txt for `make uninstall`.
 install: $(BUILD)/korvale
@@ -64,6 +89,6 @@ uninstall:
 	done < $(BUILD)/install_manifest.txt
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-cross-s390x build-cross-aarch64
 
 FORCE:
