@@ -66,8 +66,8 @@ class WrappedAnswer : public ::testing::Test {
       for (std::size_t i = 0; i < line.size() + 2; ++i) {
         const Cell c = cell_of(start, i);
         const std::string row = s.row(c.row);
-        const char shown_char =
-            static_cast<std::size_t>(c.col) <= row.size() ? row[c.col - 1] : ' ';
+        const auto col = static_cast<std::size_t>(c.col);
+        const char shown_char = col <= row.size() ? row[col - 1] : ' ';
         if (shown_char != (i < line.size() ? line[i] : ' ')) return false;
       }
       return s.cursor_visible && s.cursor_row() == cursor.row && s.cursor_col() == cursor.col;
