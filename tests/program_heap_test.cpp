@@ -105,6 +105,8 @@ class FixedTerminal : public Terminal {
   void pause(int) override {}
   std::int64_t now_ms() override { return 0; }
   bool take_repaint_request() override { return false; }
+  void await_repaint_request(int) override {}
+  TerminalSize size() override { return {25, 80}; }
   bool is_linux_console() const override { return false; }
 
  private:

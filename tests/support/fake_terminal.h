@@ -1,10 +1,12 @@
 // A Terminal for tests: the standard input is the string `input`, read byte
 // by byte, and everything written lands in `output`. Both streams count as
-// files unless the flags say otherwise.
+// files unless the flags say otherwise. The terminal has a size, 80x25
+// unless set, and resizes can be scheduled at points of the input.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/terminal/terminal.h"
 
@@ -32,11 +34,9 @@ class FakeTerminal : public Terminal {
   void discard_input() override;
   void pause(int milliseconds) override { clock_ms += milliseconds; }
   std::int64_t now_ms() override { return clock_ms; }
-  bool take_repaint_request() override {
-    if (repaint_requests == 0) return false;
-    --repaint_requests;
-    return true;
-  }
+  bool take_repaint_request() override;
+  void await_repaint_request(int timeout_ms) override;
+  TerminalSize size() override { return terminal_size; }
   bool is_linux_console() const override { return false; }
 
   // Everything written so far, flushed or not.
@@ -47,18 +47,40 @@ class FakeTerminal : public Terminal {
   std::string output;
   std::string pending;
   std::string error_output;
-  // Repaint requests still to hand out, as a resize or a continue leaves them.
-  int repaint_requests = 0;
-  // Waits with a timeout that a terminal input with nothing more typed still
-  // answers with input_timeout; after them it is closed (input_end), so that
-  // a caller that waits on and on ends.
-  int idle_waits = 100;
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
   int take_overs = 0;
   int give_backs = 0;
   int flushes = 0;
   std::int64_t clock_ms = 0;
+
+  // The terminal becomes `size` (and a repaint is requested) once the
+  // program has read `at` bytes of the input; or sooner, when the program
+  // waits for a repaint request reading nothing, since nothing else could
+  // happen then.
+  struct Resize {
+    std::size_t at;
+    TerminalSize size;
+  };
+  void schedule_resize(std::size_t at, TerminalSize size) { resizes.push_back({at, size}); }
+  TerminalSize terminal_size{25, 80};
+  std::vector<Resize> resizes;  // in the order they come
+  std::size_t resizes_done = 0;
+  bool repaint_requested = false;
+  // Repaint requests still to hand out with no resize, as a continue after a
+  // stop leaves them.
+  int repaint_requests = 0;
+  // How often the program waited for a repaint request.
+  int repaint_waits = 0;
+  // The bytes written when each scheduled resize came, flushed or not.
+  std::vector<std::size_t> written_at_resize;
+
+ private:
+  static constexpr std::int64_t day_ms = 24LL * 3600 * 1000;
+  // Applies the next scheduled resize, if any is left; whether it did.
+  bool apply_next_resize();
+  // How long the program has waited with the input used up.
+  std::int64_t idle_ms_ = 0;
 };
 
 }  // namespace korvale::testing

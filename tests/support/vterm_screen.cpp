@@ -54,9 +54,9 @@ const VTermScreenCallbacks callbacks = {
 
 }  // namespace
 
-VtermScreen::VtermScreen(int rows, int cols)
+VtermScreen::VtermScreen(int rows, int cols, bool utf8)
     : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)), screen_(vterm_obtain_screen(vt_)) {
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 }

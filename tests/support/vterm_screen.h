@@ -12,7 +12,9 @@ namespace korvale::testing {
 
 class VtermScreen {
  public:
-  VtermScreen(int rows, int cols);
+  // With utf8 false the emulator reads bytes as an 8-bit terminal does:
+  // 128..159 are C1 controls, the rest one character each.
+  VtermScreen(int rows, int cols, bool utf8 = true);
   ~VtermScreen();
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;

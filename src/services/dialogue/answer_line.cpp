@@ -32,12 +32,24 @@ int current_row(const LineView& view, const Screen& screen) {
 
 // The output position after the first i characters of the line: the start
 // for i = 0, otherwise just right of character i - 1 (column 81 being the
-// full-row state).
+// full-row state). Writing character i from here puts it in its cell.
 Position position_after(const LineView& view, const Screen& screen, std::size_t i) {
   const int row = current_row(view, screen);
   if (i == 0) return {row, view.col};
   const long slot = (view.col - 1) + static_cast<long>(i) - 1;
   return {row + static_cast<int>(slot / screen_width), static_cast<int>(slot % screen_width) + 2};
+}
+
+// Where the cursor stands for the edit position: on the character there, in
+// column 1 of a continuation row when that is where it is; at the end of the
+// line just right of the last character, which is the full-row state when
+// that character is in column 80 (the cursor then stays on it, and the line
+// end at Enter adds no empty row).
+Position edit_position(const LineView& view, const Screen& screen, const LineEdit& edit) {
+  if (edit.pos == edit.line.size()) return position_after(view, screen, edit.pos);
+  const long slot = (view.col - 1) + static_cast<long>(edit.pos);
+  return {current_row(view, screen) + static_cast<int>(slot / screen_width),
+          static_cast<int>(slot % screen_width) + 1};
 }
 
 // Shows the line again from the first changed character to its end, blanks
@@ -59,7 +71,7 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
       }
     }
   }
-  const Position cursor = position_after(view, console.screen, edit.pos);
+  const Position cursor = edit_position(view, console.screen, edit);
   move_output_to(console, std::max(cursor.row, 1), cursor.col);
   mirror_show_cursor(console.mirror, console.terminal, console.screen.row,
                      std::min(console.screen.col, screen_width),
@@ -69,10 +81,9 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
 
 Key next_key(Console& console) {
   std::optional<Key> k;
+  // Keys wait in the input while the terminal is too small to show them.
+  follow_terminal(console, console.input_is_terminal);
   if (console.input_is_terminal) {
-    if (console.output_is_terminal && console.terminal.take_repaint_request()) {
-      mirror_repaint(console.mirror, console.terminal, console.screen);
-    }
     k = read_terminal_key(console.terminal, console.decoder);
   } else {
     const int byte = console.terminal.read_byte(-1);

@@ -86,6 +86,17 @@ void move_output_to(Console& console, int row, int col) {
   console.screen.col = col;
 }
 
+void follow_terminal(Console& console, bool hold_while_small) {
+  if (!console.output_is_terminal) return;
+  for (;;) {
+    if (console.terminal.take_repaint_request()) {
+      mirror_follow_size(console.mirror, console.terminal, console.screen);
+    }
+    if (!console.mirror.stale || !hold_while_small) return;
+    console.terminal.await_repaint_request(-1);
+  }
+}
+
 void print_text(Console& console, std::string_view text, LineEnd line_end) {
   apply_fit_rule(console, text.size());
   for (const char c : text) write_char(console, static_cast<unsigned char>(c));

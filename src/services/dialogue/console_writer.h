@@ -46,4 +46,12 @@ void write_plain(Console& console, std::string_view text);
 // column; the line reader places it on the characters of its line this way.
 void move_output_to(Console& console, int row, int col);
 
+// Keeps the terminal showing the screen, before input is taken: after a
+// resize or a continue the screen is drawn again from the model, or the size
+// notice on a terminal too small for it. With hold_while_small, while the
+// terminal is too small, it waits, reading no input, until the terminal is
+// large enough and the screen is drawn again. Nothing when the output is
+// not a terminal.
+void follow_terminal(Console& console, bool hold_while_small);
+
 }  // namespace korvale

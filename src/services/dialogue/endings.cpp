@@ -16,8 +16,8 @@ namespace {
 // The pause before the key wait, so that keys typed before or during it do
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
-// How long one wait for the key lasts before it starts again; a resize or a
-// continue after a stop cuts it short.
+// One idle wait for the key; a resize or a continue after a stop cuts it
+// short.
 constexpr int key_wait_idle_ms = 3600 * 1000;
 
 // Four upper-case hexadecimal digits, in place: an ending needs no memory
@@ -56,19 +56,19 @@ void write_error_report(Console& console, const RunEnding& ending) {
 }
 
 // Both streams terminals: show the message, let typed-ahead keys drain during
-// a short pause, drop them, and wait for one fresh key. A stop and continue
-// or a resize meanwhile draws the screen again, the message with it, and the
-// wait goes on.
+// a short pause, drop them, and wait for one fresh key. The pause starts once
+// the message can be seen, and no key is taken while the terminal is too
+// small to show the screen; a stop and continue or a resize meanwhile draws
+// the screen again, the message with it, and the wait goes on.
 void key_wait(Console& console) {
   write_line_end(console);
   write_message(console, message_key::hit_any_key);
+  follow_terminal(console, true);
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
   while (console.terminal.read_byte(key_wait_idle_ms) == input_timeout) {
-    if (console.terminal.take_repaint_request()) {
-      mirror_repaint(console.mirror, console.terminal, console.screen);
-    }
+    follow_terminal(console, true);
   }
   write_line_end(console);
 }

@@ -1,14 +1,21 @@
 // The screen model drawn on a real terminal. The game's screen is the
 // terminal's top-left 80x25 cells whatever the terminal's size: a scrolling
 // region of rows 1..24 makes a line end on row 24 scroll the text window and
-// leave row 25 alone. Characters 32..126 go out as themselves, every other
-// code as its glyph (glyphs.h) in UTF-8; such glyphs have no certain width on
-// every terminal, so the cursor is addressed again after each. Within a run
-// of ordinary characters nothing but the characters is written. The control
-// sequences are listed at the top of terminal_posix.cpp.
+// leave row 25 alone. A terminal of 80x24 lacks only row 25, which ordinary
+// output never writes; a smaller one shows a notice of the size it needs
+// instead, and the model is drawn again once the terminal is large enough.
+// Characters 32..126 go out as themselves, every other code as its glyph
+// (glyphs.h) in UTF-8. Such a glyph has no certain width on every terminal,
+// and on a terminal that does not read UTF-8 its continuation bytes are C1
+// controls that may move the cursor to another row, so the cursor is
+// addressed by row and column after each. Within a run of ordinary
+// characters nothing but the characters is written. The control sequences
+// are listed at the top of terminal_posix.cpp.
 #include "services/terminal/screen_mirror.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "services/terminal/glyphs.h"
 #include "services/terminal/screen.h"
@@ -63,10 +70,13 @@ void put_at_cursor(ScreenMirror& mirror, std::string& out, int col, unsigned cha
   if (glyph.size() == 1) {
     mirror.col = col + 1;
   } else {
-    // The next character is addressed again; a glyph in the last column may
-    // even have wrapped.
+    // The next character is addressed again by row and column: the glyph
+    // may be wider or narrower than a cell, may have wrapped in the last
+    // column, and read as C1 controls its bytes may have moved the cursor
+    // down (IND, NEL) or opened a control string (SOS, DCS, OSC) that the
+    // ESC of the next sequence closes.
     mirror.known = false;
-    mirror.row_known = col < screen_width;
+    mirror.row_known = false;
   }
 }
 
@@ -83,6 +93,51 @@ void set_shape(ScreenMirror& mirror, std::string& out, CursorShape shape, bool l
 
 }  // namespace
 
+bool screen_fits(TerminalSize size) {
+  if (size.rows <= 0 || size.cols <= 0) return true;
+  return size.rows >= text_window_rows && size.cols >= screen_width;
+}
+
+std::string size_notice_text(TerminalSize size) {
+  return "KORVALE needs a terminal of at least " + std::to_string(screen_width) + "x" +
+         std::to_string(text_window_rows) + "; this one is " + std::to_string(size.cols) + "x" +
+         std::to_string(size.rows) + ".";
+}
+
+std::vector<std::string> size_notice_rows(TerminalSize size) {
+  // Words go onto a row while they fit; a word wider than the terminal is
+  // cut at its edge. Rows past the terminal's last are left out.
+  const std::string text = size_notice_text(size);
+  const std::size_t width = static_cast<std::size_t>(std::max(size.cols, 1));
+  const std::size_t height = static_cast<std::size_t>(std::max(size.rows, 1));
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty()) {
+      if (row.empty()) {
+        const std::size_t take = std::min(width, word.size());
+        row = word.substr(0, take);
+        word.erase(0, take);
+      } else if (row.size() + 1 + word.size() <= width) {
+        row += ' ';
+        row += word;
+        word.clear();
+      }
+      if (!word.empty()) {
+        rows.push_back(row);
+        row.clear();
+      }
+    }
+  }
+  if (!row.empty()) rows.push_back(row);
+  if (rows.size() > height) rows.resize(height);
+  return rows;
+}
+
 void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
   // Setting the region homes the cursor.
   terminal.write("\x1b[1;24r\x1b[?25l");
@@ -91,9 +146,12 @@ void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
   mirror.row = 1;
   mirror.col = 1;
   mirror.cursor_visible = false;
+  const TerminalSize size = terminal.size();
+  if (!screen_fits(size)) mirror_show_notice(mirror, terminal, size);
 }
 
 void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsigned char code) {
+  if (mirror.stale) return;
   std::string out;
   place(mirror, out, row, col);
   put_at_cursor(mirror, out, col, code);
@@ -102,6 +160,7 @@ void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsi
 
 void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int to_row,
                      bool scrolled) {
+  if (mirror.stale) return;
   std::string out;
   if (scrolled || to_row == from_row + 1) {
     // CR LF from the row itself; on row 24 the LF scrolls the region.
@@ -118,6 +177,7 @@ void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int
 }
 
 void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
+  if (mirror.stale) return;
   std::string out;
   place(mirror, out, 1, 1);
   out += "\x1b[2J";
@@ -130,6 +190,12 @@ void mirror_bell(Terminal& terminal) {
 
 void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int col,
                         CursorShape shape, bool linux_console) {
+  if (mirror.stale) {
+    // Noted for the repaint.
+    mirror.cursor_visible = true;
+    mirror.shape = shape;
+    return;
+  }
   std::string out;
   place(mirror, out, row, col > screen_width ? screen_width : col);
   set_shape(mirror, out, shape, linux_console);
@@ -139,7 +205,7 @@ void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int c
 }
 
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal) {
-  if (mirror.cursor_visible) terminal.write("\x1b[?25l");
+  if (mirror.cursor_visible && !mirror.stale) terminal.write("\x1b[?25l");
   mirror.cursor_visible = false;
 }
 
@@ -148,6 +214,8 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   // stop): region, blank screen, every row's text without its trailing
   // blanks, then the cursor as it was.
   std::string out = "\x1b[?25l\x1b[1;24r\x1b[2J";
+  mirror.stale = false;
+  mirror.notice_rows = 0;
   mirror.known = true;
   mirror.row_known = true;
   mirror.row = 1;
@@ -171,14 +239,52 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   terminal.write(out);
 }
 
+void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size) {
+  // The whole screen scrolls again and is blank; each row of the notice is
+  // placed by row and column, so nothing wraps or scrolls.
+  std::string out = "\x1b[?25l\x1b[r\x1b[2J";
+  const std::vector<std::string> rows = size_notice_rows(size);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out += "\x1b[";
+    append_number(out, static_cast<int>(i) + 1);
+    out += 'H';
+    out += rows[i];
+  }
+  terminal.write(out);
+  mirror.stale = true;
+  mirror.notice_rows = static_cast<int>(rows.size());
+  mirror.known = false;
+  mirror.row_known = false;
+}
+
+void mirror_follow_size(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
+  const TerminalSize size = terminal.size();
+  if (screen_fits(size)) {
+    mirror_repaint(mirror, terminal, screen);
+  } else {
+    mirror_show_notice(mirror, terminal, size);
+  }
+}
+
 void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
-  // The region reset homes the cursor; it goes back to the output position.
+  // The region reset homes the cursor; it goes back to the output position,
+  // or to the start of the row under the notice (a line feed from its last
+  // row, which scrolls when the notice fills the terminal).
   std::string out = "\x1b[r";
   mirror.known = true;
   mirror.row_known = true;
   mirror.row = 1;
   mirror.col = 1;
-  place(mirror, out, row, col > screen_width ? screen_width : col);
+  if (mirror.stale) {
+    if (mirror.notice_rows > 1) {
+      out += "\x1b[";
+      append_number(out, mirror.notice_rows);
+      out += 'H';
+    }
+    out += "\n";
+  } else {
+    place(mirror, out, row, col > screen_width ? screen_width : col);
+  }
   // In short pieces, which need no memory beyond the string's own room: an
   // ending may come from an exhausted heap.
   terminal.write(out);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "services/terminal/terminal.h"
 
 namespace korvale {
 
-class Terminal;
 struct Screen;
 
 enum class CursorShape { overwrite, insert };
@@ -25,9 +27,26 @@ struct ScreenMirror {
   // The cursor shape last set, if any was.
   bool shape_set = false;
   CursorShape shape = CursorShape::overwrite;
+  // The terminal is too small for the screen and shows the size notice
+  // instead, on its first notice_rows rows. Nothing of the model goes out
+  // until a repaint; cursor_visible and shape then hold what the repaint is
+  // to show.
+  bool stale = false;
+  int notice_rows = 0;
 };
 
-// Start of the run at a terminal: scrolling region rows 1..24, cursor hidden.
+// Whether a terminal holds the screen: 80 columns and the 24 rows of the
+// text window (the bottom row, which ordinary output never writes, may be
+// missing). An unknown size counts as large enough.
+bool screen_fits(TerminalSize size);
+
+// What a terminal too small for the screen shows, fitted to its width, one
+// text per row, at most as many rows as it has.
+std::string size_notice_text(TerminalSize size);
+std::vector<std::string> size_notice_rows(TerminalSize size);
+
+// Start of the run at a terminal: scrolling region rows 1..24, cursor hidden;
+// on a terminal too small for the screen, the size notice.
 void mirror_start(ScreenMirror& mirror, Terminal& terminal);
 // The character `code` now stands at (row, col).
 void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsigned char code);
@@ -43,8 +62,15 @@ void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int c
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal);
 // Draws the whole 80x25 model again (after a resize or a continue).
 void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& screen);
+// A cleared terminal that shows only the size notice for `size`, cursor
+// hidden; the mirror goes stale.
+void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size);
+// After a resize or a continue: the model drawn again when the terminal's
+// size holds it, the notice otherwise.
+void mirror_follow_size(ScreenMirror& mirror, Terminal& terminal, const Screen& screen);
 // The end of the run: scrolling region reset, cursor shown in the terminal's
-// default shape and put back at the output position (row, col).
+// default shape and put back at the output position (row, col); under the
+// notice when that is what the terminal shows.
 void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col);
 
 }  // namespace korvale

@@ -25,6 +25,13 @@ struct StreamFailure {
   int error = 0;
 };
 
+// The size of the terminal the screen is drawn on, in character cells; 0 in
+// both when it is not known.
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -68,6 +75,12 @@ class Terminal {
   // True once after the terminal was resized or the program was continued
   // after a stop: the screen must be drawn again from the model.
   virtual bool take_repaint_request() = 0;
+  // Waits, reading no input, until a repaint request arrives; at most
+  // timeout_ms when that is >= 0. Used while the terminal is too small for
+  // the screen: keys typed meanwhile stay in the input.
+  virtual void await_repaint_request(int timeout_ms) = 0;
+  // The standard output terminal's current size.
+  virtual TerminalSize size() = 0;
   // The Linux virtual console, whose cursor-size sequence has a half block.
   virtual bool is_linux_console() const = 0;
 };

@@ -39,13 +39,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #if defined(__linux__)
 #include <linux/kd.h>
-#include <sys/ioctl.h>
 #endif
 
 #include <algorithm>
@@ -541,6 +541,52 @@ bool PosixTerminal::take_repaint_request() {
   if (repaint_requested == 0) return false;
   repaint_requested = 0;
   return true;
+}
+
+void PosixTerminal::await_repaint_request(int timeout_ms) {
+  flush();
+  const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
+  for (;;) {
+    // The wake-up signals are held from the look at the request until the
+    // wait, which lets them through: none can slip in between.
+    sigset_t mask_before;
+    if (taken_over_) sigprocmask(SIG_BLOCK, &wake_signals_, &mask_before);
+    if (repaint_requested != 0) {
+      if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+      // The caller takes the request now; a later wait for a key need not
+      // end early for it.
+      wake_requested = 0;
+      return;
+    }
+    struct timespec limit {};
+    if (deadline >= 0) {
+      const std::int64_t left = std::max<std::int64_t>(0, deadline - now_ms());
+      limit.tv_sec = static_cast<time_t>(left / 1000);
+      limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+    }
+    sigset_t wait_mask;
+    if (taken_over_) {
+      wait_mask = mask_before;
+      sigdelset(&wait_mask, SIGWINCH);
+      sigdelset(&wait_mask, SIGCONT);
+    }
+    // No descriptor: only the wake-up signals, let through by the mask, end
+    // the wait early.
+    const int ready =
+        ppoll(nullptr, 0, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask : nullptr);
+    const int wait_error = errno;
+    if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    if (ready == 0) return;
+    if (ready < 0 && wait_error != EINTR)
+      throw StreamFailure{StreamFailure::Stream::input, wait_error};
+  }
+}
+
+TerminalSize PosixTerminal::size() {
+  if (!output_terminal_) return {};
+  struct winsize window {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return {};
+  return {window.ws_row, window.ws_col};
 }
 
 }  // namespace korvale

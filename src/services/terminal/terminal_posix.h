@@ -51,6 +51,9 @@ class PosixTerminal : public Terminal {
   void pause(int milliseconds) override;
   std::int64_t now_ms() override;
   bool take_repaint_request() override;
+  void await_repaint_request(int timeout_ms) override;
+  // TIOCGWINSZ on the standard output; unknown when it is not a terminal.
+  TerminalSize size() override;
   bool is_linux_console() const override { return linux_console_; }
 
   // Room for a signal number, whatever the platform numbers its signals to.

@@ -22,7 +22,7 @@ using testing::VtermScreen;
 // before the program starts.
 class MirrorTest : public ::testing::Test {
  protected:
-  explicit MirrorTest(int rows = 25, int cols = 80) : screen(rows, cols) {
+  explicit MirrorTest(int rows = 25, int cols = 80, bool utf8 = true) : screen(rows, cols, utf8) {
     terminal.stdin_is_terminal = true;
     terminal.stdout_is_terminal = true;
     fix_terminal_flags(console);
@@ -66,6 +66,14 @@ class MirrorTest : public ::testing::Test {
 class LargeTerminalMirrorTest : public MirrorTest {
  protected:
   LargeTerminalMirrorTest() : MirrorTest(30, 100) {}
+};
+
+// A terminal that does not read UTF-8: the continuation bytes of a glyph are
+// C1 controls there (0x84 moves down a row, 0x9B opens a control sequence,
+// 0x90, 0x98, 0x9D open control strings).
+class EightBitMirrorTest : public MirrorTest {
+ protected:
+  EightBitMirrorTest() : MirrorTest(25, 80, false) {}
 };
 
 TEST_F(MirrorTest, TextWindowScrollsAndRow25Stays) {
@@ -132,6 +140,52 @@ TEST_F(MirrorTest, GlyphsAndTheCellsAfterThem) {
   sync();
   EXPECT_EQ(screen.row(1), glyphs);
   EXPECT_EQ(screen.row(2), "Z");
+}
+
+// Whatever a glyph's bytes do there, every character after it, and every
+// row after it, stands where it belongs; only the glyph's own cell may show
+// something else.
+TEST_F(EightBitMirrorTest, GlyphsLeaveTheRestOfTheScreenInPlace) {
+  start();
+  int tried = 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<unsigned char>(code);
+    if (glyph_utf8(c).size() == 1) continue;
+    ++tried;
+    SCOPED_TRACE(code);
+    clear_screen(console);
+    print_text(console, "ROW 1", LineEnd::end);
+    write_char(console, 'A');
+    write_char(console, c);
+    write_char(console, 'B');
+    write_line_end(console);
+    print_text(console, "ROW 3", LineEnd::end);
+    // In the last column, then the next row's first.
+    write_plain(console, std::string(79, '.'));
+    write_char(console, c);
+    write_char(console, 'Z');
+    mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
+                       CursorShape::overwrite, false);
+    // Drawn as written, and drawn again whole.
+    for (const char* how : {"written", "repainted"}) {
+      SCOPED_TRACE(how);
+      sync();
+      EXPECT_EQ(screen.row(1), "ROW 1");
+      EXPECT_EQ(screen.row(2).substr(0, 1), "A");
+      EXPECT_EQ(screen.row(2).substr(2), "B");
+      EXPECT_EQ(screen.row(3), "ROW 3");
+      EXPECT_EQ(screen.row(4).substr(0, 79), std::string(79, '.'));
+      EXPECT_EQ(screen.row(5), "Z");
+      EXPECT_EQ(screen.cursor_row(), 5);
+      EXPECT_EQ(screen.cursor_col(), 2);
+      for (int r = 6; r <= 25; ++r) EXPECT_EQ(screen.row(r), "") << "row " << r;
+      screen.feed("\x1b[2J\x1b[12;1Hjunk");
+      mirror_repaint(console.mirror, terminal, console.screen);
+    }
+    mirror_hide_cursor(console.mirror, terminal);
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(tried, 256 - 96);  // all but 32..126 and 0, which shows as a blank
 }
 
 TEST_F(MirrorTest, ClearBlanksAllRows) {
@@ -253,13 +307,13 @@ TEST_F(MirrorTest, BytesWritten) {
          write_line_end(c);
        },
        nullptr},
-      {"after a glyph the next character is addressed",
+      {"after a glyph the next character is addressed by row and column",
        [](Console& c) {
          write_plain(c,
                      "A\x01"
                      "B");
        },
-       "A\xe2\x98\xba\x1b[3G"
+       "A\xe2\x98\xba\x1b[4;3H"
        "B"},
       {"the beep", [](Console& c) { write_beep(c); }, "\a"},
   };
