@@ -4,6 +4,9 @@
 # `make bench` runs the benchmarks.
 # `make run` and `make test` share one build folder configured the same way,
 # so neither reconfigures the other's.
+# `make deb` builds the Debian package beside the source folder and checks it
+# with lintian; `make cross-check` runs the golden transcripts and model
+# sessions against s390x and aarch64 builds under qemu-user.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -13,7 +16,7 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test bench sanitize fuzz format-check clean install uninstall
+.PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb cross-check
 
 all: $(BUILD)/korvale
 
@@ -57,6 +60,20 @@ fuzz:
 format-check:
 	@tools/format-check.sh
 
+# The package is ../korvale_VERSION_ARCH.deb (with its .buildinfo and
+# .changes), where dpkg-buildpackage puts it. DEB_BUILD_OPTIONS=nocheck skips
+# the build's tests.
+deb:
+	@tools/deps.sh deb
+	@dpkg-buildpackage -us -uc -b
+	@lintian --pedantic --fail-on error,warning \
+	  ../korvale_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
+
+CROSS_SESSIONS ?= 300
+cross-check:
+	@tools/deps.sh cross
+	@tools/cross-check.sh $(CROSS_SESSIONS) $(JOBS)
+
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package; the list of
 # installed files stays in $(BUILD)/install_manifest.txt for `make uninstall`.
 install: $(BUILD)/korvale
@@ -73,6 +90,6 @@ uninstall:
 	done < $(BUILD)/install_manifest.txt
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-cross-s390x build-cross-aarch64
 
 FORCE:

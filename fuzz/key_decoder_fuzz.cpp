@@ -11,8 +11,8 @@
 
 namespace {
 
-bool is_known_key(int k) {
-  return (k >= 0 && k <= 255) || korvale::key::is_typed(k) || k == korvale::key::ignored;
+bool is_known_key(korvale::Key k) {
+  return korvale::key::is_byte(k) || korvale::key::is_typed(k) || k == korvale::Key::ignored;
 }
 
 }  // namespace

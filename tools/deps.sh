@@ -4,6 +4,10 @@
 #   tools/deps.sh test   that, plus what the test suite needs
 #   tools/deps.sh fuzz   that, plus clang and its sanitizer and fuzzing runtimes
 #                        (the sanitizer and fuzz builds)
+#   tools/deps.sh deb    what `make deb` needs: the Debian packaging tools, lintian
+#                        and the build dependencies of debian/control
+#   tools/deps.sh cross  what `make cross-check` needs: the s390x and aarch64
+#                        cross compilers and the user-mode emulators
 # As root the missing ones are installed with apt-get; otherwise the script
 # stops and names them.
 set -euo pipefail
@@ -12,12 +16,18 @@ run_packages=(g++ cmake make)
 test_packages=(libgtest-dev libmpfr-dev libvterm-dev libbenchmark-dev pkg-config tmux mandoc clang-format
   python3)
 fuzz_packages=(clang libclang-rt-dev)
+# Keep in step with Build-Depends in debian/control.
+deb_packages=(build-essential dpkg-dev debhelper lintian cmake pkg-config python3 mandoc
+              libgtest-dev libmpfr-dev libvterm-dev)
+cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${run_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
+  deb) wanted=("${deb_packages[@]}") ;;
+  cross) wanted=("${run_packages[@]}" "${cross_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|cross" >&2; exit 2 ;;
 esac
 
 missing=()

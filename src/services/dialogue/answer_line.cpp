@@ -1,6 +1,7 @@
 #include "services/dialogue/answer_line.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "services/dialogue/console_writer.h"
 #include "services/editor/line_editor.h"
@@ -66,8 +67,8 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
                      console.terminal.is_linux_console());
 }
 
-int next_key(Console& console) {
-  int k;
+Key next_key(Console& console) {
+  std::optional<Key> k;
   if (console.input_is_terminal) {
     if (console.output_is_terminal && console.terminal.take_repaint_request()) {
       mirror_repaint(console.mirror, console.terminal, console.screen);
@@ -75,10 +76,10 @@ int next_key(Console& console) {
     k = read_terminal_key(console.terminal, console.decoder);
   } else {
     const int byte = console.terminal.read_byte(-1);
-    k = byte == input_end ? input_end : key_from_stream_byte(static_cast<unsigned char>(byte));
+    if (byte != input_end) k = key_from_stream_byte(static_cast<unsigned char>(byte));
   }
-  if (k == input_end) raise_error(error::input_past_end_of_file, place::input_ended);
-  return k;
+  if (!k) raise_error(error::input_past_end_of_file, place::input_ended);
+  return *k;
 }
 
 }  // namespace

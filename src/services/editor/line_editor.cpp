@@ -2,16 +2,32 @@
 
 #include <algorithm>
 
-#include "services/terminal/keys.h"
-
 namespace korvale {
 
 namespace {
 
 constexpr std::size_t tab_width = 8;
 
-bool is_word_char(unsigned char c) {
+// Words are runs of ASCII letters and digits; every other code separates.
+bool word_char_at(const std::string& line, std::size_t i) {
+  const auto c = static_cast<unsigned char>(line[i]);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Where Ctrl-Left goes from `pos`: back over the separators before it, then
+// to the start of the word they follow.
+std::size_t word_start_before(const std::string& line, std::size_t pos) {
+  while (pos > 0 && !word_char_at(line, pos - 1)) --pos;
+  while (pos > 0 && word_char_at(line, pos - 1)) --pos;
+  return pos;
+}
+
+// Where Ctrl-Right goes from `pos`: past the rest of the word it is in, then
+// past the separators to the start of the next word (or the line's end).
+std::size_t word_start_after(const std::string& line, std::size_t pos) {
+  while (pos < line.size() && word_char_at(line, pos)) ++pos;
+  while (pos < line.size() && !word_char_at(line, pos)) ++pos;
+  return pos;
 }
 
 // Types `count` copies of `code` at the edit position as character keys do:
@@ -41,22 +57,78 @@ void erase(LineEdit& edit, EditStep& step, std::size_t at, std::size_t count) {
   step.changed_from = at;
 }
 
+// The moves change only the edit position, except that Right at the end of
+// the line types a blank.
+void move(LineEdit& edit, EditStep& step, Key k) {
+  switch (k) {
+    case Key::left:
+      if (edit.pos > 0) --edit.pos;
+      break;
+    case Key::right:
+      if (edit.pos < edit.line.size()) {
+        ++edit.pos;
+      } else {
+        type_chars(edit, step, ' ', 1);
+      }
+      break;
+    case Key::home:
+      edit.pos = 0;
+      break;
+    case Key::end:
+      edit.pos = edit.line.size();
+      break;
+    case Key::word_left:
+      edit.pos = word_start_before(edit.line, edit.pos);
+      break;
+    case Key::word_right:
+      edit.pos = word_start_after(edit.line, edit.pos);
+      break;
+    default:
+      break;
+  }
+}
+
+// The deleting keys: Backspace the character before the edit position (at
+// the start of the line the one at it), Delete the one at it, Ctrl-End the
+// rest of the line, Esc and Ctrl-U the whole line.
+void delete_chars(LineEdit& edit, EditStep& step, Key k) {
+  switch (k) {
+    case Key::backspace:
+      if (edit.pos > 0) --edit.pos;
+      erase(edit, step, edit.pos, 1);
+      break;
+    case Key::delete_key:
+      erase(edit, step, edit.pos, 1);
+      break;
+    case Key::erase_to_end:
+      erase(edit, step, edit.pos, edit.line.size() - edit.pos);
+      break;
+    case Key::escape:
+    case Key::erase_line:
+      erase(edit, step, 0, edit.line.size());
+      edit.pos = 0;
+      break;
+    default:
+      break;
+  }
+}
+
 // Enter, the moves, the erasing keys, line feed and Ctrl-C put the editor
 // back into overwrite mode before they act.
-bool resets_mode(int k) {
+bool resets_mode(Key k) {
   switch (k) {
-    case key::enter:
-    case key::left:
-    case key::right:
-    case key::home:
-    case key::end:
-    case key::word_left:
-    case key::word_right:
-    case key::erase_to_end:
-    case key::escape:
-    case key::erase_line:
-    case key::line_feed:
-    case key::ctrl_c:
+    case Key::enter:
+    case Key::left:
+    case Key::right:
+    case Key::home:
+    case Key::end:
+    case Key::word_left:
+    case Key::word_right:
+    case Key::erase_to_end:
+    case Key::escape:
+    case Key::erase_line:
+    case Key::line_feed:
+    case Key::ctrl_c:
       return true;
     default:
       return false;
@@ -65,99 +137,59 @@ bool resets_mode(int k) {
 
 }  // namespace
 
-EditStep apply_key(LineEdit& edit, int k) {
+EditStep apply_key(LineEdit& edit, Key k) {
   EditStep step;
   step.old_length = edit.line.size();
   if (resets_mode(k)) edit.insert = false;
-  if (key::is_typed(k)) {
-    type_chars(edit, step, static_cast<unsigned char>(k - key::typed_base), 1);
-    return step;
-  }
-  const std::size_t length = edit.line.size();
   switch (k) {
-    case key::enter:
+    case Key::enter:
       step.complete = true;
       break;
-    case key::ctrl_c:
-      edit.pos = length;
+    case Key::ctrl_c:
+      edit.pos = edit.line.size();
       step.stop = true;
       break;
-    case key::backspace:
-      if (edit.pos > 0) {
-        --edit.pos;
-        erase(edit, step, edit.pos, 1);
-      } else {
-        erase(edit, step, 0, 1);
-      }
+    case Key::left:
+    case Key::right:
+    case Key::home:
+    case Key::end:
+    case Key::word_left:
+    case Key::word_right:
+      move(edit, step, k);
       break;
-    case key::delete_key:
-      erase(edit, step, edit.pos, 1);
+    case Key::backspace:
+    case Key::delete_key:
+    case Key::erase_to_end:
+    case Key::escape:
+    case Key::erase_line:
+      delete_chars(edit, step, k);
       break;
-    case key::left:
-      if (edit.pos > 0) --edit.pos;
-      break;
-    case key::right:
-      if (edit.pos < length) {
-        ++edit.pos;
-      } else {
-        type_chars(edit, step, ' ', 1);
-      }
-      break;
-    case key::home:
-      edit.pos = 0;
-      break;
-    case key::end:
-      edit.pos = length;
-      break;
-    case key::word_left: {
-      std::size_t i = edit.pos;
-      auto at = [&](std::size_t j) { return static_cast<unsigned char>(edit.line[j]); };
-      while (i > 0 && !is_word_char(at(i - 1))) --i;
-      while (i > 0 && is_word_char(at(i - 1))) --i;
-      edit.pos = i;
-      break;
-    }
-    case key::word_right: {
-      std::size_t i = edit.pos;
-      auto at = [&](std::size_t j) { return static_cast<unsigned char>(edit.line[j]); };
-      while (i < length && is_word_char(at(i))) ++i;
-      while (i < length && !is_word_char(at(i))) ++i;
-      edit.pos = i;
-      break;
-    }
-    case key::erase_to_end:
-      erase(edit, step, edit.pos, length - edit.pos);
-      break;
-    case key::escape:
-    case key::erase_line:
-      erase(edit, step, 0, length);
-      edit.pos = 0;
-      break;
-    case key::insert:
+    case Key::insert:
       edit.insert = !edit.insert;
       break;
-    case key::tab:
+    case Key::tab:
       type_chars(edit, step, ' ', tab_width - edit.pos % tab_width);
       break;
-    case key::up:
-    case key::down:
-    case key::bell:
-    case key::ctrl_home:
+    case Key::up:
+    case Key::down:
+    case Key::bell:
+    case Key::ctrl_home:
       step.beep = true;
       break;
-    case key::line_feed:
-    case key::ctrl_t:
-    case key::ignored:
+    case Key::line_feed:
+    case Key::ctrl_t:
+    case Key::ignored:
       break;
     default:
-      if (k >= 0 && k <= 255) type_chars(edit, step, static_cast<unsigned char>(k), 1);
+      // Every other byte, and every typed key, types its character.
+      if (key::is_byte(k) || key::is_typed(k)) type_chars(edit, step, key::code_of(k), 1);
       break;
   }
   return step;
 }
 
-int key_from_stream_byte(unsigned char byte) {
-  return byte == 0 ? key::typed(254) : byte;
+Key key_from_stream_byte(unsigned char byte) {
+  return byte == 0 ? key::typed(254) : key::of_byte(byte);
 }
 
 }  // namespace korvale

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "services/terminal/keys.h"
+
 namespace korvale {
 
 inline constexpr std::size_t max_line_length = 255;
@@ -28,11 +30,11 @@ struct EditStep {
   std::size_t old_length = 0;  // the line's length before the key
 };
 
-// Applies one key (a value of keys.h) to the line.
-EditStep apply_key(LineEdit& edit, int key);
+// Applies one key to the line.
+EditStep apply_key(LineEdit& edit, Key key);
 
 // The key a byte of a standard input that is not a terminal stands for: the
 // byte's own code, except that byte 0 types the character 254.
-int key_from_stream_byte(unsigned char byte);
+Key key_from_stream_byte(unsigned char byte);
 
 }  // namespace korvale

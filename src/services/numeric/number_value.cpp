@@ -11,16 +11,14 @@ namespace korvale {
 
 namespace {
 
-// Places of the numeric failures in the run-time error report.
-
 constexpr std::size_t longest_number = 255;  // characters that can belong to a number
-constexpr int significant_digits = 18;       // the digits of M
+constexpr int significant_digits = 18;       // the digits a decimal number keeps
 constexpr int exponent_cap = 32767;
 constexpr int min_scale = -346;
 constexpr int max_scale = 314;
 
-// Step 1 skips these at the start of the text; the decimal number skips
-// carriage returns as well, a radix number no blank at all.
+// The blanks before a number; a decimal number skips carriage returns as
+// well, anywhere in it, and a radix number skips no blank at all.
 bool is_start_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
@@ -81,7 +79,75 @@ void take_suffix(Cursor& cursor, NumberScan& scan) {
   }
 }
 
-// A decimal number from `first`; blanks are skipped everywhere, never ending it.
+// What the mantissa of a decimal number holds besides its digits: how many
+// significant digits it has (the first non-zero digit and every digit after
+// it), how many digits stand before the point, and how many zeros before the
+// first non-zero digit.
+struct Mantissa {
+  int significant = 0;
+  int before_point = 0;
+  int leading_zeros = 0;
+  bool ended_at_second_point = false;  // a second point ended the number
+};
+
+// The mantissa: digits with at most one point. Its first 18 significant
+// digits go into scan.digits; the ones after them are dropped, not rounded.
+// A second point belongs to the number and ends it when no digit came
+// before it; after a digit it is not part of the number.
+Mantissa scan_mantissa(Cursor& cursor, NumberScan& scan) {
+  Mantissa mantissa;
+  for (;;) {
+    cursor.skip_blanks();
+    if (cursor.done()) break;
+    const char c = cursor.peek();
+    if (is_decimal_digit(c)) {
+      scan.has_digit = true;
+      if (!scan.has_point) ++mantissa.before_point;
+      if (mantissa.significant == 0 && c == '0') {
+        ++mantissa.leading_zeros;
+      } else {
+        if (mantissa.significant < significant_digits) {
+          scan.digits = scan.digits * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        ++mantissa.significant;
+      }
+    } else if (c == '.' && !scan.has_point) {
+      scan.has_point = true;
+    } else if (c == '.' && !scan.has_digit) {
+      mantissa.ended_at_second_point = true;
+    } else {
+      break;
+    }
+    cursor.take();
+    if (mantissa.ended_at_second_point) break;
+  }
+  return mantissa;
+}
+
+// The exponent: a letter E or D, an optional sign, digits; its size is held
+// at 32767. Without the letter it is 0.
+int scan_exponent(Cursor& cursor, NumberScan& scan) {
+  if (cursor.done() || !is_exponent_letter(cursor.peek())) return 0;
+  scan.has_exponent = true;
+  cursor.take();
+  cursor.skip_blanks();
+  bool negative = false;
+  if (!cursor.done() && is_sign(cursor.peek())) {
+    negative = cursor.peek() == '-';
+    cursor.take();
+  }
+  int exponent = 0;
+  for (;;) {
+    cursor.skip_blanks();
+    if (cursor.done() || !is_decimal_digit(cursor.peek())) break;
+    exponent = std::min(exponent * 10 + (cursor.peek() - '0'), exponent_cap);
+    cursor.take();
+  }
+  return negative ? -exponent : exponent;
+}
+
+// A decimal number from `first`; blanks are skipped everywhere, never ending
+// it. Its value is scan.digits (padded to 18 digits) times 10^scan.scale.
 NumberScan scan_decimal(std::string_view text, std::size_t first) {
   NumberScan scan;
   Cursor cursor(text, first);
@@ -90,63 +156,15 @@ NumberScan scan_decimal(std::string_view text, std::size_t first) {
     scan.negative = cursor.peek() == '-';
     cursor.take();
   }
-
-  // The mantissa: M from the first 18 significant digits, p (digits before
-  // the point) and z (zeros before the first non-zero digit).
-  int significant = 0;
-  int before_point = 0;
-  int leading_zeros = 0;
-  bool ended_at_second_point = false;
-  for (;;) {
-    cursor.skip_blanks();
-    if (cursor.done()) break;
-    const char c = cursor.peek();
-    if (is_decimal_digit(c)) {
-      scan.has_digit = true;
-      if (!scan.has_point) ++before_point;
-      if (significant == 0 && c == '0') {
-        ++leading_zeros;
-      } else {
-        if (significant < significant_digits) {
-          scan.digits = scan.digits * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        ++significant;  // digits after the 18th are dropped, not rounded
-      }
-    } else if (c == '.' && !scan.has_point) {
-      scan.has_point = true;
-    } else if (c == '.' && !scan.has_digit) {
-      ended_at_second_point = true;  // the second point belongs to the number
-    } else {
-      break;
+  const Mantissa mantissa = scan_mantissa(cursor, scan);
+  const int exponent = mantissa.ended_at_second_point ? 0 : scan_exponent(cursor, scan);
+  if (mantissa.significant > 0) {
+    for (int filled = mantissa.significant; filled < significant_digits; ++filled) {
+      scan.digits *= 10;
     }
-    cursor.take();
-    if (ended_at_second_point) break;
-  }
-
-  // The exponent: a letter, an optional sign, digits; at most 32767.
-  int exponent = 0;
-  if (!ended_at_second_point && !cursor.done() && is_exponent_letter(cursor.peek())) {
-    scan.has_exponent = true;
-    cursor.take();
-    cursor.skip_blanks();
-    bool exponent_negative = false;
-    if (!cursor.done() && is_sign(cursor.peek())) {
-      exponent_negative = cursor.peek() == '-';
-      cursor.take();
-    }
-    for (;;) {
-      cursor.skip_blanks();
-      if (cursor.done() || !is_decimal_digit(cursor.peek())) break;
-      exponent = std::min(exponent * 10 + (cursor.peek() - '0'), exponent_cap);
-      cursor.take();
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-
-  if (significant > 0) {
-    for (int filled = significant; filled < significant_digits; ++filled) scan.digits *= 10;
-    scan.scale = std::clamp(exponent + before_point - leading_zeros - significant_digits, min_scale,
-                            max_scale);
+    scan.scale =
+        std::clamp(exponent + mantissa.before_point - mantissa.leading_zeros - significant_digits,
+                   min_scale, max_scale);
   }
   cursor.skip_blanks();  // the suffix is the first non-blank character after
   take_suffix(cursor, scan);
@@ -222,9 +240,9 @@ NumberScan scan_number(std::string_view text) {
 }
 
 double decimal_magnitude(std::uint64_t digits, int scale) {
-  // M times, for each non-zero octal digit d of |s| from the lowest, the
-  // table's 10^d, 10^(8d) and 10^(64d) (or their reciprocals), each product
-  // rounded to 64 bits.
+  // The digits times, for each non-zero octal digit d of the scale's size
+  // from the lowest, the table's 10^d, 10^(8d) and 10^(64d) (or their
+  // reciprocals for a negative scale), each product rounded to 64 bits.
   const auto& table = scale < 0 ? reciprocal_powers_of_ten : powers_of_ten;
   const unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
   Extended product = extended_from_integer(digits);

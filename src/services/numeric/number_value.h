@@ -17,7 +17,8 @@ double number_value(std::string_view text);
 
 // The two halves of number_value, apart for testing: the scan takes the
 // syntax of a number (blanks, sign, digits, point, exponent, radix prefix,
-// suffix) and computes nothing inexact; the value step is M * 10^s.
+// suffix) and computes nothing inexact; decimal_magnitude then computes
+// digits * 10^scale.
 
 // What the scan found at the start of a text.
 struct NumberScan {
@@ -26,8 +27,9 @@ struct NumberScan {
   bool has_digit = false;     // at least one digit of the number's radix
   bool has_point = false;     // decimal: a "." in the mantissa
   bool has_exponent = false;  // decimal: an exponent letter E or D
-  // Decimal: the 18-digit integer M of the significant digits (0 when the
-  // mantissa has no non-zero digit) and the scale s, limited to -346..314.
+  // Decimal: the first 18 significant digits as an 18-digit integer (0 when
+  // the mantissa has no non-zero digit) and the power of ten it is scaled
+  // by, limited to -346..314.
   std::uint64_t digits = 0;
   int scale = 0;
   // Radix: the 32-bit pattern, the "-" already applied modulo 2^32.

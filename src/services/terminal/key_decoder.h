@@ -3,16 +3,17 @@
 // a lone Esc is told from the start of a key's sequence by the time that
 // passes without a further byte. read_terminal_key drives it from a Terminal.
 //
-// What it understands: control bytes (8 and 127 both Backspace, 0 a beep,
-// 20 nothing), UTF-8 for the glyphs of the character set (glyphs.h), Esc
-// with a letter or digit (Alt, a beep), and the ESC [ (CSI) and ESC O (SS3)
-// sequences of xterm and VTE, tmux and screen, rxvt and the Linux console,
-// with xterm's modifier parameter (CSI 1;5D is Ctrl-Left). Any other
-// complete sequence is swallowed: no key.
+// It splits the bytes into control bytes, UTF-8 characters (the glyphs of
+// the character set, glyphs.h), Esc with a character (Alt), and ESC [ (CSI)
+// and ESC O (SS3) control sequences; key_table.h says which key each names.
+// Any other complete sequence is swallowed: no key.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "services/terminal/keys.h"
 
 namespace korvale {
 
@@ -45,14 +46,14 @@ struct KeyDecoder {
   unsigned char next_high = 0xBF;
   bool alt = false;
   // Keys decoded but not yet handed out by read_terminal_key.
-  std::array<int, 2> queued{};
+  std::array<Key, 2> queued{};
   int queued_count = 0;
 };
 
-// The keys (values of keys.h) that one step completes: none, one, or two
+// The keys that one step completes: none, one, or two
 // (a lone Esc settled by the byte after it, then that byte's own key).
 struct DecodedKeys {
-  std::array<int, 2> keys{};
+  std::array<Key, 2> keys{};
   int count = 0;
 };
 
@@ -70,10 +71,10 @@ DecodedKeys key_decoder_timeout(KeyDecoder& decoder, std::int64_t now_ms, bool f
 // -1 when nothing is pending.
 int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms);
 
-// Waits for and returns the next key typed at the terminal, or input_end when
+// Waits for and returns the next key typed at the terminal, or nothing when
 // the terminal has closed. A wait cut short by the terminal (a resize, a
-// continue after a stop) returns key::ignored, so that the caller can take
+// continue after a stop) returns Key::ignored, so that the caller can take
 // the repaint request and call again.
-int read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
+std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
 
 }  // namespace korvale

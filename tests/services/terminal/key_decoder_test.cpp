@@ -7,15 +7,16 @@
 
 #include "services/terminal/keys.h"
 #include "support/fake_terminal.h"
+#include "support/key_literals.h"
 
 namespace korvale {
 namespace {
 
 // Feeds `bytes` one a millisecond apart, then lets a second pass, and
 // returns every key that came out.
-std::vector<int> decode(const std::string& bytes) {
+std::vector<Key> decode(const std::string& bytes) {
   KeyDecoder decoder;
-  std::vector<int> keys;
+  std::vector<Key> keys;
   std::int64_t now = 0;
   auto take = [&keys](const DecodedKeys& out) {
     for (int i = 0; i < out.count; ++i) keys.push_back(out.keys[static_cast<std::size_t>(i)]);
@@ -29,7 +30,7 @@ std::vector<int> decode(const std::string& bytes) {
 struct SequenceCase {
   const char* name;
   std::string bytes;
-  std::vector<int> keys;
+  std::vector<Key> keys;
 };
 
 void check_cases(const std::vector<SequenceCase>& cases) {
@@ -39,11 +40,11 @@ void check_cases(const std::vector<SequenceCase>& cases) {
   }
 }
 
-constexpr int beep = key::bell;
-constexpr int nothing = key::ignored;
+constexpr Key beep = Key::bell;
+constexpr Key nothing = Key::ignored;
 
 TEST(KeyDecoder, XtermAndVteSequences) {
-  using namespace key;
+  using enum Key;
   check_cases({
       {"up", "\x1b[A", {up}},
       {"down", "\x1b[B", {down}},
@@ -71,13 +72,13 @@ TEST(KeyDecoder, XtermAndVteSequences) {
       {"shift-F1 beeps", "\x1b[1;2P", {beep}},
       {"ctrl-F5 beeps", "\x1b[15;5~", {beep}},
       {"alt-F12 beeps", "\x1b[24;3~", {beep}},
-      {"keypad enter and digits", "\x1bOM\x1bOp\x1bOy\x1bOk", {enter, '0', '9', '+'}},
+      {"keypad enter and digits", "\x1bOM\x1bOp\x1bOy\x1bOk", keys(enter, "09+")},
       {"old xterm modifier after SS3", "\x1bO5D", {word_left}},
   });
 }
 
 TEST(KeyDecoder, TmuxScreenRxvtAndLinuxConsoleSequences) {
-  using namespace key;
+  using enum Key;
   check_cases({
       {"tmux home", "\x1b[1~", {home}},
       {"tmux end", "\x1b[4~", {end}},
@@ -104,7 +105,7 @@ TEST(KeyDecoder, TmuxScreenRxvtAndLinuxConsoleSequences) {
 }
 
 TEST(KeyDecoder, ControlBytes) {
-  using namespace key;
+  using enum Key;
   check_cases({
       {"ctrl-c", "\x03", {ctrl_c}},
       {"enter", "\r", {enter}},
@@ -114,15 +115,14 @@ TEST(KeyDecoder, ControlBytes) {
       {"tab", "\t", {tab}},
       {"ctrl-2 beeps", std::string(1, '\0'), {beep}},
       {"ctrl-t does nothing", "\x14", {nothing}},
-      {"other controls pass through",
-       "\x01\x0b\x0e\x11\x13\x1a\x1c\x1d",
-       {1, home, end, 17, 19, 26, right, left}},
-      {"printable bytes", "a ~Z", {'a', ' ', '~', 'Z'}},
+      {"other controls pass through", "\x01\x0b\x0e\x11\x13\x1a\x1c\x1d",
+       keys("\x01", home, end, "\x11\x13\x1a", right, left)},
+      {"printable bytes", "a ~Z", keys("a ~Z")},
   });
 }
 
 TEST(KeyDecoder, EscapeAlone) {
-  using namespace key;
+  using enum Key;
   check_cases({
       {"lone esc", "\x1b", {escape}},
       {"esc esc", "\x1b\x1b", {escape, escape}},
@@ -152,7 +152,7 @@ TEST(KeyDecoder, EscapeTimeout) {
   EXPECT_EQ(key_decoder_timeout(decoder, 1000 + escape_timeout_ms - 1).count, 0);
   const DecodedKeys settled = key_decoder_timeout(decoder, 1000 + escape_timeout_ms);
   ASSERT_EQ(settled.count, 1);
-  EXPECT_EQ(settled.keys[0], key::escape);
+  EXPECT_EQ(settled.keys[0], Key::escape);
   EXPECT_EQ(key_decoder_wait_ms(decoder, 2000), -1);
 
   // Esc [ 1 ; 5 D with 60 ms between bytes: each byte restarts the wait.
@@ -165,7 +165,7 @@ TEST(KeyDecoder, EscapeTimeout) {
     now += 60;
   }
   ASSERT_EQ(last.count, 1);
-  EXPECT_EQ(last.keys[0], key::word_left);
+  EXPECT_EQ(last.keys[0], Key::word_left);
 
   // Esc, then [ after the timeout: Esc, then [ typed.
   key_decoder_feed(decoder, 0x1b, 9000);
@@ -173,8 +173,8 @@ TEST(KeyDecoder, EscapeTimeout) {
   const DecodedKeys bracket = key_decoder_feed(decoder, '[', 9000 + escape_timeout_ms + 5);
   ASSERT_EQ(esc.count, 1);
   ASSERT_EQ(bracket.count, 1);
-  EXPECT_EQ(esc.keys[0], key::escape);
-  EXPECT_EQ(bracket.keys[0], '[');
+  EXPECT_EQ(esc.keys[0], Key::escape);
+  EXPECT_EQ(bracket.keys[0], '['_key);
 }
 
 TEST(KeyDecoder, Utf8ToCodePage) {
@@ -193,12 +193,12 @@ TEST(KeyDecoder, Utf8ToCodePage) {
       {"glyphs between letters",
        "A\xe2\x99\xa5"
        "B",
-       {'A', typed(3), 'B'}},
+       keys("A", typed(3), "B")},
   });
 }
 
 TEST(KeyDecoder, GarbageGivesNoKey) {
-  using namespace key;
+  using enum Key;
   check_cases({
       {"overlong form", "\xc0\x80", {}},
       {"overlong three-byte form", "\xe0\x80\x80", {}},
@@ -209,7 +209,7 @@ TEST(KeyDecoder, GarbageGivesNoKey) {
       {"cut short by an ascii byte",
        "\xe2\x98"
        "A",
-       {'A'}},
+       {'A'_key}},
       {"cut short at the end", "\xe2\x98", {}},
       {"unknown csi", "\x1b[?1;2c", {}},
       {"bracketed paste marks", "\x1b[200~\x1b[201~", {}},
@@ -219,7 +219,7 @@ TEST(KeyDecoder, GarbageGivesNoKey) {
       {"unfinished csi", "\x1b[1;5", {}},
       {"csi cut short by ctrl-c", "\x1b[1;\x03", {ctrl_c}},
       {"csi cut short by esc", "\x1b[1\x1b[D", {left}},
-      {"keys after a swallowed sequence", "\x1b[?25hab", {'a', 'b'}},
+      {"keys after a swallowed sequence", "\x1b[?25hab", keys("ab")},
       {"huge parameter", "\x1b[123456789012;5D", {word_left}},
   });
 }
@@ -231,18 +231,18 @@ TEST(KeyDecoder, ReadTerminalKey) {
   testing::FakeTerminal terminal("\x1b[Da\x1b\r\x1b");
   terminal.stdin_is_terminal = true;
   KeyDecoder decoder;
-  std::vector<int> keys;
-  for (int i = 0; i < 5; ++i) keys.push_back(read_terminal_key(terminal, decoder));
-  EXPECT_EQ(keys, (std::vector<int>{key::left, 'a', key::escape, key::enter, key::escape}));
+  std::vector<Key> keys;
+  for (int i = 0; i < 5; ++i) keys.push_back(read_terminal_key(terminal, decoder).value());
+  EXPECT_EQ(keys, (std::vector<Key>{Key::left, 'a'_key, Key::escape, Key::enter, Key::escape}));
   // Nothing more typed: the idle wait runs out and gives a key that does
   // nothing.
-  EXPECT_EQ(read_terminal_key(terminal, decoder), key::ignored);
+  EXPECT_EQ(read_terminal_key(terminal, decoder), Key::ignored);
 
   testing::FakeTerminal closed("b\x1b");
   KeyDecoder second;
-  EXPECT_EQ(read_terminal_key(closed, second), 'b');
-  EXPECT_EQ(read_terminal_key(closed, second), key::escape);
-  EXPECT_EQ(read_terminal_key(closed, second), input_end);
+  EXPECT_EQ(read_terminal_key(closed, second), 'b'_key);
+  EXPECT_EQ(read_terminal_key(closed, second), Key::escape);
+  EXPECT_EQ(read_terminal_key(closed, second), std::nullopt);
 }
 
 }  // namespace
