@@ -28,6 +28,8 @@ inline std::int16_t to_index(float value) {
   // so neither the rounding mode nor flush-to-zero can change the result.
   const auto whole = static_cast<std::int32_t>(value);
   const float fraction = value - static_cast<float>(whole);  // in (-1, 1)
+  // A whole number, the usual case, is its own index.
+  if (fraction == 0.0f) return static_cast<std::int16_t>(whole);
   const bool odd = (whole & 1) != 0;
   std::int32_t rounded = whole;
   if (fraction > 0.5f || (fraction == 0.5f && odd)) ++rounded;
