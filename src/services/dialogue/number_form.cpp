@@ -40,7 +40,7 @@ void expand(std::uint32_t significand, int binary_exponent, float magnitude, Exp
     // (m * 2^k = m * 5^-k * 10^k); the first is at 10^x with x below
     // bits * log10(2), bits being the position past the leading one bit
     // (78913 / 2^18 is log10(2) to six digits, the + 1 covers the rest).
-    const int bits = std::bit_width(significand) + binary_exponent;
+    const int bits = static_cast<int>(std::bit_width(significand)) + binary_exponent;
     const int first_power_bound = ((bits * 78913) >> 18) + 1;
     const int last_power = binary_exponent < 0 ? binary_exponent : 0;
     char text[160];
