@@ -74,10 +74,19 @@ std::size_t write_digits(float value, char* out) {
     out[0] = '0';
     return 1;
   }
+  // A whole number of up to seven digits, the board's numbers among them, is
+  // its own form.
+  const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFF);
+  if (magnitude < 1e7f) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) == magnitude) {
+      return static_cast<std::size_t>(std::to_chars(out, out + 7, whole).ptr - out);
+    }
+  }
   if (biased != 0) significand |= 0x800000;
   const int binary_exponent = (biased == 0 ? 1 : biased) - 127 - 23;
   Expansion exact;
-  expand(significand, binary_exponent, std::bit_cast<float>(bits & 0x7FFFFFFF), exact);
+  expand(significand, binary_exponent, magnitude, exact);
   char* const digits = exact.digits;
   int k = exact.count;
   int e = exact.last_power;  // the power of ten of the last digit
@@ -136,9 +145,9 @@ std::size_t write_digits(float value, char* out) {
   }
   *at++ = 'E';
   *at++ = x < 0 ? '-' : '+';
-  const int magnitude = std::abs(x);
-  *at++ = static_cast<char>('0' + magnitude / 10);
-  *at++ = static_cast<char>('0' + magnitude % 10);
+  const int power = std::abs(x);
+  *at++ = static_cast<char>('0' + power / 10);
+  *at++ = static_cast<char>('0' + power % 10);
   return static_cast<std::size_t>(at - out);
 }
 
