@@ -5,7 +5,8 @@
 # `make run` and `make test` share one build folder configured the same way,
 # so neither reconfigures the other's.
 # `make deb` builds the Debian package beside the source folder and checks it
-# with lintian; `make cross-check` runs the golden transcripts and model
+# with lintian; `make deb-reproducible` builds it twice at different paths and
+# compares the bytes; `make cross-check` runs the golden transcripts and model
 # sessions against s390x and aarch64 builds under qemu-user.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,7 +17,8 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb cross-check
+.PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb \
+  deb-reproducible cross-check
 
 all: $(BUILD)/korvale
 
@@ -68,6 +70,12 @@ deb:
 	@dpkg-buildpackage -us -uc -b
 	@lintian --pedantic --fail-on error,warning \
 	  ../korvale_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
+
+# Two package builds of the current commit at different paths must give the
+# same bytes.
+deb-reproducible:
+	@tools/deps.sh deb
+	@tools/deb-reproducible.sh
 
 CROSS_SESSIONS ?= 300
 cross-check:

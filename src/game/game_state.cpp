@@ -9,8 +9,8 @@ namespace korvale {
 
 namespace {
 
-// The three built-in data lines, as constant tables: the row and column
-// change of directions 1..8 and the letters of columns 1..8.
+// The fixed tables: the row and column change of directions 1..8 and the
+// letters of columns 1..8.
 constexpr std::array<float, 8> row_steps = {0, -1, -1, -1, 0, 1, 1, 1};
 constexpr std::array<float, 8> col_steps = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr std::array<const char*, 8> letters = {"A", "B", "C", "D", "E", "F", "G", "H"};

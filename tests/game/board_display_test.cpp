@@ -32,8 +32,15 @@ TEST_F(BoardDisplay, StartingBoard) {
 // two-digit count pushes nothing, since tab_to(46) pads from where it ends.
 TEST_F(BoardDisplay, CountsBesideRowOneOnly) {
   human_plays_o();
-  place_picture(state, {"XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX",
-                        "XXXXXXXX", "XXXXXXOO"});
+  place_picture(state, R"(
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXOO)");
   show_board(state, console);
   const std::string out = output();
   EXPECT_NE(out.find(" 1  X X X X X X X X         62                2 \r\n 2  X"),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -16,22 +17,52 @@
 
 namespace korvale::testing {
 
-using Picture = std::array<std::string_view, 8>;
+// A picture of the board: rows 1..8 on lines of their own, "X", "O" or "."
+// for columns A..H; blanks and empty lines are ignored, so that a raw string
+// can show the board as it stands:
+//
+//   R"(
+//     ........
+//     ...X....
+//     ...)"
+using Picture = std::string_view;
 
-// Rows 1..8 of the board, "X", "O" or "." for columns A..H, blanks ignored.
-inline void place_picture(GameState& state, const Picture& rows) {
+// The rows of a picture with their blanks taken out; a picture that is not
+// eight rows of eight squares fails the test.
+inline std::array<std::string, 8> picture_rows(Picture picture) {
+  std::array<std::string, 8> rows;
+  std::size_t count = 0;
+  while (!picture.empty()) {
+    const std::size_t end = std::min(picture.find('\n'), picture.size());
+    std::string row;
+    for (const char ch : picture.substr(0, end)) {
+      if (ch == ' ') continue;
+      if (ch != 'X' && ch != 'O' && ch != '.') ADD_FAILURE() << "not a square: '" << ch << "'";
+      row += ch;
+    }
+    picture.remove_prefix(std::min(end + 1, picture.size()));
+    if (row.empty()) continue;
+    if (row.size() != 8) ADD_FAILURE() << "a row of " << row.size() << " squares: " << row;
+    if (count < 8) rows[count] = row;
+    ++count;
+  }
+  if (count != 8) ADD_FAILURE() << "a picture of " << count << " rows";
+  return rows;
+}
+
+// Sets the board to the picture, and the counts to its pieces.
+inline void place_picture(GameState& state, Picture picture) {
   for (auto& board_row : state.board) board_row.fill(0);
   float computer = 0;
   float human = 0;
+  const std::array<std::string, 8> rows = picture_rows(picture);
   for (std::size_t r = 0; r < 8; ++r) {
-    std::size_t c = 0;
-    for (const char ch : rows[r]) {
-      if (ch == ' ') continue;
+    for (std::size_t c = 0; c < rows[r].size() && c < 8; ++c) {
+      const char ch = rows[r][c];
       const float value = ch == 'X' ? -1.0f : ch == 'O' ? 1.0f : 0.0f;
       state.board[r + 1][c + 1] = value;
       if (value != 0 && value == state.computer_piece) computer += 1;
       if (value != 0 && value == state.human_piece) human += 1;
-      ++c;
     }
   }
   state.computer_count = computer;
@@ -52,14 +83,10 @@ inline std::string picture_of(const GameState& state) {
   return text;
 }
 
-inline std::string picture_text(const Picture& rows) {
+// A picture in the form picture_of gives.
+inline std::string picture_text(Picture picture) {
   std::string text;
-  for (const std::string_view row : rows) {
-    for (const char ch : row) {
-      if (ch != ' ') text += ch;
-    }
-    text += '\n';
-  }
+  for (const std::string& row : picture_rows(picture)) text += row + '\n';
   return text;
 }
 

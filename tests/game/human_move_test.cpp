@@ -113,11 +113,12 @@ TEST_F(HumanMove, NumbersTheReadingRefusesEndTheRun) {
   struct Case {
     const char* answer;
     int error_number;
+    Location where;
   };
-  const Case cases[] = {{"1E39 A", error::overflow},
-                        {"1E309 A", error::overflow},
-                        {"2.5% A", error::type_mismatch},
-                        {"% A", error::type_mismatch}};
+  const Case cases[] = {{"1E39 A", error::overflow, place::store_overflow},  // read, but no single
+                        {"1E309 A", error::overflow, place::number_overflow},
+                        {"2.5% A", error::type_mismatch, place::percent_mismatch},
+                        {"% A", error::type_mismatch, place::percent_mismatch}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     try {
@@ -125,6 +126,7 @@ TEST_F(HumanMove, NumbersTheReadingRefusesEndTheRun) {
       ADD_FAILURE() << "the turn went on";
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.error_number, c.error_number);
+      EXPECT_EQ(ending.where, c.where);
     }
   }
 }

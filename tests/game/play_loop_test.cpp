@@ -151,8 +151,15 @@ struct PlayLoop : GameFixture {};
 
 TEST_F(PlayLoop, NewGameResetsTheBoardAndAsksUntilALetterMatches) {
   state.strategy_bonus = 2;
-  place_picture(state, {"XXXXXXXX", "OOOOOOOO", "XXXXXXXX", "OOOOOOOO", "XXXXXXXX", "OOOOOOOO",
-                        "XXXXXXXX", "OOOOOOO."});
+  place_picture(state, R"(
+      XXXXXXXX
+      OOOOOOOO
+      XXXXXXXX
+      OOOOOOOO
+      XXXXXXXX
+      OOOOOOOO
+      XXXXXXXX
+      OOOOOOO.)");
   state.forfeit_flag = 1;
   terminal.input = "x\r\nYES\r\n  O\r\nyes\r\nY\r\n";
   EXPECT_EQ(new_game(state, console), Side::human);
@@ -177,8 +184,15 @@ TEST_F(PlayLoop, ComputerFirstShowsNoBoardBeforeItsMove) {
 
 // A board on which the computer (O) has no move and the human (X) has.
 TEST_F(PlayLoop, TwoForfeitsInARowEndTheGame) {
-  place_picture(state, {"XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX",
-                        "XXXX.XXX", "XXX.O..."});
+  place_picture(state, R"(
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXXXXXX
+      XXXX.XXX
+      XXX.O...)");
   terminal.input = "0\r\nY\r\n";
   play_turns(state, console, random, Side::computer);
   EXPECT_EQ(output(),
@@ -191,8 +205,15 @@ TEST_F(PlayLoop, TwoForfeitsInARowEndTheGame) {
 // on and asks for another move, which the input no longer has.
 TEST_F(PlayLoop, ForfeitFlagReturnsToZeroAfterAMove) {
   terminal.input = "0\r\nY\r\n0\r\nY\r\n";
-  place_picture(state, {"........", "........", "..XXXX..", "..XOOX..", "..XOOX..", "..XXXX..",
-                        "........", "........"});
+  place_picture(state, R"(
+      ........
+      ........
+      ..XXXX..
+      ..XOOX..
+      ..XOOX..
+      ..XXXX..
+      ........
+      ........)");
   try {
     play_turns(state, console, random, Side::human);
     ADD_FAILURE() << "the game ended";
@@ -205,8 +226,15 @@ TEST_F(PlayLoop, ForfeitFlagReturnsToZeroAfterAMove) {
 
 TEST_F(PlayLoop, GameEndsWhenTheOtherSideHasNoPieces) {
   // O moves to C4 and takes X's last piece on D4.
-  place_picture(state, {"........", "........", "........", "...XO...", "........", "........",
-                        "........", "........"});
+  place_picture(state, R"(
+      ........
+      ........
+      ........
+      ...XO...
+      ........
+      ........
+      ........
+      ........)");
   play_turns(state, console, random, Side::computer);
   EXPECT_EQ(state.human_count, 0);
   EXPECT_EQ(state.computer_count, 3);

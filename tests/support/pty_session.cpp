@@ -49,21 +49,29 @@ PtySession::PtySession(const char* program, int rows, int cols, bool stdout_to_p
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-  tcgetattr(slave_, &initial_settings);
   int pipe_ends[2] = {-1, -1};
   if (stdout_to_pipe && pipe(pipe_ends) != 0) std::abort();
-  pid_ = fork();
+  // The program starts only once the terminal's first settings are noted.
+  int go[2] = {-1, -1};
+  if (pipe(go) != 0) std::abort();
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) std::abort();
   if (pid_ == 0) {
-    setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, STDIN_FILENO);
-    dup2(stdout_to_pipe ? pipe_ends[1] : slave_, STDOUT_FILENO);
-    dup2(slave_, STDERR_FILENO);
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(127);
+    if (stdout_to_pipe) dup2(pipe_ends[1], STDOUT_FILENO);
     closefrom(3);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
+  // The test's own end of the terminal, for its settings; the terminal stays
+  // open after the program ends.
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  if (slave_ < 0) std::abort();
+  tcgetattr(slave_, &initial_settings);
+  if (write(go[1], "", 1) != 1) std::abort();
+  close(go[0]);
+  close(go[1]);
   if (stdout_to_pipe) {
     close(pipe_ends[1]);
     pipe_ = pipe_ends[0];

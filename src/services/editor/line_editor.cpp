@@ -58,8 +58,8 @@ void erase(LineEdit& edit, EditStep& step, std::size_t at, std::size_t count) {
 }
 
 // The moves change only the edit position, except that Right at the end of
-// the line types a blank.
-void move(LineEdit& edit, EditStep& step, Key k) {
+// the line types a blank. False for a key that is no move.
+bool move(LineEdit& edit, EditStep& step, Key k) {
   switch (k) {
     case Key::left:
       if (edit.pos > 0) --edit.pos;
@@ -84,14 +84,16 @@ void move(LineEdit& edit, EditStep& step, Key k) {
       edit.pos = word_start_after(edit.line, edit.pos);
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 // The deleting keys: Backspace the character before the edit position (at
 // the start of the line the one at it), Delete the one at it, Ctrl-End the
-// rest of the line, Esc and Ctrl-U the whole line.
-void delete_chars(LineEdit& edit, EditStep& step, Key k) {
+// rest of the line, Esc and Ctrl-U the whole line. False for a key that
+// deletes nothing.
+bool delete_chars(LineEdit& edit, EditStep& step, Key k) {
   switch (k) {
     case Key::backspace:
       if (edit.pos > 0) --edit.pos;
@@ -109,8 +111,9 @@ void delete_chars(LineEdit& edit, EditStep& step, Key k) {
       edit.pos = 0;
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 // Enter, the moves, the erasing keys, line feed and Ctrl-C put the editor
@@ -141,6 +144,7 @@ EditStep apply_key(LineEdit& edit, Key k) {
   EditStep step;
   step.old_length = edit.line.size();
   if (resets_mode(k)) edit.insert = false;
+  if (move(edit, step, k) || delete_chars(edit, step, k)) return step;
   switch (k) {
     case Key::enter:
       step.complete = true;
@@ -148,21 +152,6 @@ EditStep apply_key(LineEdit& edit, Key k) {
     case Key::ctrl_c:
       edit.pos = edit.line.size();
       step.stop = true;
-      break;
-    case Key::left:
-    case Key::right:
-    case Key::home:
-    case Key::end:
-    case Key::word_left:
-    case Key::word_right:
-      move(edit, step, k);
-      break;
-    case Key::backspace:
-    case Key::delete_key:
-    case Key::erase_to_end:
-    case Key::escape:
-    case Key::erase_line:
-      delete_chars(edit, step, k);
       break;
     case Key::insert:
       edit.insert = !edit.insert;

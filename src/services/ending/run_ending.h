@@ -23,6 +23,8 @@ enum class CodeUnit : std::uint16_t {
 struct Location {
   CodeUnit unit = CodeUnit::game;
   std::uint16_t place = 0;
+
+  friend bool operator==(const Location&, const Location&) = default;
 };
 
 // Every place that raises a run-time error, in one table, so that each report
@@ -53,9 +55,8 @@ inline constexpr int internal_error = 51;  // a broken invariant of the program 
 inline constexpr int input_past_end_of_file = 62;
 }  // namespace error
 
-// The error code of the break ending and of a start-up failure.
+// The error code of the break ending.
 inline constexpr std::uint16_t break_code = 0x800D;
-inline constexpr std::uint16_t startup_failure_code = 0x9802;
 
 enum class EndingKind : std::uint8_t { normal, run_time_error, break_key };
 

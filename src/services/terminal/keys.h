@@ -1,8 +1,8 @@
-// The keys the answer editor takes. A key with a value 0..255 is a byte with
-// the meaning the editor's table gives its code: the named keys below, a beep
-// for 30, 31, 7 and 12, nothing for 10 and 20, and every other code typed
-// into the line. Keys decoded from a terminal are mapped onto these codes;
-// the values above 255 carry what no byte can say.
+// The keys the answer editor takes. A key with a value 0..255 is a byte of
+// that code, with the meaning the editor gives it: the named keys below
+// (each the code a stream byte has for it), and every other code types its
+// character into the line. Keys decoded from a terminal are mapped onto
+// these codes; the values above 255 carry what no byte can say.
 #pragma once
 
 #include <cstdint>

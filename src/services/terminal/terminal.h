@@ -22,7 +22,7 @@ class Terminal {
   virtual bool input_is_terminal() const = 0;
   virtual bool output_is_terminal() const = 0;
 
-  // Start-up step 4: note the terminal's settings and take it over, so that
+  // At start-up: notes the terminal's settings and takes it over, so that
   // keys arrive one at a time, unechoed, Ctrl-C among them as the byte 3.
   // Keys typed ahead are kept.
   virtual void take_over() = 0;

@@ -46,6 +46,7 @@ TEST_F(ReadFixture, EndOfInputDropsThePartialAnswer) {
     FAIL() << "no ending";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
+    EXPECT_EQ(ending.where, place::input_ended);
   }
   EXPECT_EQ(terminal.written(), "");
 }

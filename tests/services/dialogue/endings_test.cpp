@@ -16,14 +16,15 @@ TEST(MessageTable, ErrorTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "Illegal function call"},
-      {6, "Overflow"},
-      {7, "Out of memory"},
-      {11, "Division by zero"},
-      {13, "Type mismatch"},
-      {14, "Out of string space"},
-      {16, "String formula too complex"},
-      {62, "Input past end of file"},
+      {error::illegal_function_call, "Illegal function call"},
+      {error::overflow, "Overflow"},
+      {error::out_of_memory, "Out of memory"},
+      {error::division_by_zero, "Division by zero"},
+      {error::type_mismatch, "Type mismatch"},
+      {error::out_of_string_space, "Out of string space"},
+      {error::string_formula_too_complex, "String formula too complex"},
+      {error::input_past_end_of_file, "Input past end of file"},
+      // Numbers this program never raises keep their texts too.
       {2, "Syntax error"},
       {69, "Communication-buffer overflow"},
       {76, "Path not found"},

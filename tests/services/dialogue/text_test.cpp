@@ -24,12 +24,17 @@ TEST(TextOperations, FirstAndLastChars) {
 }
 
 TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
-  for (auto operation : {&first_chars, &last_chars}) {
+  const struct {
+    std::string (*operation)(std::string_view, int);
+    Location where;
+  } cases[] = {{&first_chars, place::first_chars_count}, {&last_chars, place::last_chars_count}};
+  for (const auto& c : cases) {
     try {
-      operation("ABC", -1);
+      c.operation("ABC", -1);
       ADD_FAILURE() << "no error raised";
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.error_number, error::illegal_function_call);
+      EXPECT_EQ(ending.where, c.where);
     }
   }
 }

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstdint>
 #include <random>
-#include <vector>
 
 #include "services/numeric/powers_of_ten.h"
 #include "support/float_bits.h"
@@ -24,125 +23,37 @@ Extended at(std::uint64_t significand, int lead) {
 
 constexpr std::uint64_t top = std::uint64_t{1} << 63;
 
-// ---- The power tables, recomputed with a tiny exact bignum ----------------
+// ---- The power tables, recomputed with MPFR --------------------------------
 
-// A whole number in 32-bit limbs, lowest first.
-class Big {
- public:
-  explicit Big(std::uint32_t value) : limbs_{value} {}
-
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      carry += std::uint64_t{limb} * factor;
-      limb = static_cast<std::uint32_t>(carry);
-      carry >>= 32;
-    }
-    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-  }
-  void double_it() { multiply(2); }
-  bool at_least(const Big& other) const {
-    if (bit_length() != other.bit_length()) return bit_length() > other.bit_length();
-    for (std::size_t i = limbs_.size(); i-- > 0;) {
-      const std::uint32_t mine = limb(i);
-      const std::uint32_t theirs = other.limb(i);
-      if (mine != theirs) return mine > theirs;
-    }
-    return true;
-  }
-  void subtract(const Big& other) {  // requires *this >= other
-    std::int64_t borrow = 0;
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      std::int64_t difference = std::int64_t{limbs_[i]} - other.limb(i) - borrow;
-      borrow = difference < 0 ? 1 : 0;
-      if (difference < 0) difference += std::int64_t{1} << 32;
-      limbs_[i] = static_cast<std::uint32_t>(difference);
-    }
-  }
-  bool is_zero() const { return bit_length() == 0; }
-  int bit_length() const {
-    for (std::size_t i = limbs_.size(); i-- > 0;) {
-      if (limbs_[i] != 0) return static_cast<int>(32 * i) + 32 - std::countl_zero(limbs_[i]);
-    }
-    return 0;
-  }
-  bool bit(int index) const {
-    return ((limb(static_cast<std::size_t>(index / 32)) >> (index % 32)) & 1) != 0;
-  }
-
- private:
-  std::uint32_t limb(std::size_t i) const { return i < limbs_.size() ? limbs_[i] : 0; }
-  std::vector<std::uint32_t> limbs_;
-};
-
-Big power_of_ten(int n) {
-  Big value(1);
-  for (int i = 0; i < n; ++i) value.multiply(10);
-  return value;
-}
-
-// Rounds a 64-bit head with its round bit and sticky bit, ties to even.
-Extended rounded(std::uint64_t head, bool round_bit, bool sticky, int exponent) {
-  if (round_bit && (sticky || (head & 1) != 0)) {
-    ++head;
-    if (head == 0) {
-      head = top;
-      ++exponent;
-    }
-  }
-  return Extended{head, exponent};
-}
-
-// The 64-bit-significand real nearest 10^n.
-Extended nearest_power(int n) {
-  const Big value = power_of_ten(n);
-  const int length = value.bit_length();
-  if (length <= 64) {
-    std::uint64_t head = 0;
-    for (int i = length - 1; i >= 0; --i) head = (head << 1) | (value.bit(i) ? 1 : 0);
-    return Extended{head << (64 - length), length - 64};
-  }
+// The 64-bit-significand real nearest 10^n (n may be negative): MPFR rounds
+// the exact power once, to nearest even, at 64 bits.
+Extended nearest_power_of_ten(int n) {
+  mpfr_t power;
+  mpfr_init2(power, 64);
+  mpfr_set_ui(power, 10, MPFR_RNDN);
+  mpfr_pow_si(power, power, n, MPFR_RNDN);
+  mpz_t significand;
+  mpz_init(significand);
+  // power = significand * 2^exponent, the significand a 64-bit integer.
+  const mpfr_exp_t exponent = mpfr_get_z_2exp(significand, power);
   std::uint64_t head = 0;
-  for (int i = length - 1; i >= length - 64; --i) head = (head << 1) | (value.bit(i) ? 1 : 0);
-  bool sticky = false;
-  for (int i = length - 66; i >= 0; --i) sticky = sticky || value.bit(i);
-  return rounded(head, value.bit(length - 65), sticky, length - 64);
-}
-
-// The 64-bit-significand real nearest 10^-n, by binary long division of 1
-// by 10^n: quotient bits until 64 significant ones and a round bit.
-Extended nearest_reciprocal(int n) {
-  const Big divisor = power_of_ten(n);
-  Big remainder(1);
-  std::uint64_t head = 0;
-  int bits = 0;  // significant quotient bits so far
-  int exponent = 0;
-  bool round_bit = false;
-  while (bits < 65) {
-    remainder.double_it();
-    --exponent;
-    const bool one = remainder.at_least(divisor);
-    if (one) remainder.subtract(divisor);
-    if (bits == 0 && !one) continue;  // still before the leading bit
-    if (bits < 64)
-      head = (head << 1) | (one ? 1 : 0);
-    else
-      round_bit = one;
-    ++bits;
-  }
-  // head * 2^(exponent + 1) is the truncated quotient.
-  return rounded(head, round_bit, !remainder.is_zero(), exponent + 1);
+  std::size_t words = 0;
+  mpz_export(&head, &words, -1, sizeof head, 0, 0, significand);
+  EXPECT_EQ(words, 1u);
+  mpz_clear(significand);
+  mpfr_clear(power);
+  return Extended{head, static_cast<int>(exponent)};
 }
 
 TEST(PowersOfTen, TablesAreTheNearestExtendedReals) {
   for (std::size_t k = 0; k < 19; ++k) {
     const int n = power_of_ten_exponent(static_cast<int>(k));
     SCOPED_TRACE("10^" + std::to_string(n));
-    const Extended power = nearest_power(n);
+    const Extended power = nearest_power_of_ten(n);
     EXPECT_EQ(powers_of_ten[k].significand, power.significand);
     EXPECT_EQ(powers_of_ten[k].exponent, power.exponent);
     EXPECT_FALSE(powers_of_ten[k].negative);
-    const Extended reciprocal = nearest_reciprocal(n);
+    const Extended reciprocal = nearest_power_of_ten(-n);
     EXPECT_EQ(reciprocal_powers_of_ten[k].significand, reciprocal.significand);
     EXPECT_EQ(reciprocal_powers_of_ten[k].exponent, reciprocal.exponent);
     EXPECT_FALSE(reciprocal_powers_of_ten[k].negative);
@@ -157,6 +68,18 @@ TEST(PowersOfTen, ExponentsOfTheEntries) {
 // ---- Multiplication -------------------------------------------------------
 
 __extension__ typedef unsigned __int128 Product;
+
+// Rounds a 64-bit head with its round bit and sticky bit, ties to even.
+Extended rounded(std::uint64_t head, bool round_bit, bool sticky, int exponent) {
+  if (round_bit && (sticky || (head & 1) != 0)) {
+    ++head;
+    if (head == 0) {
+      head = top;
+      ++exponent;
+    }
+  }
+  return Extended{head, exponent};
+}
 
 // The reference: the exact product in a 128-bit integer, rounded by hand.
 Extended reference_multiply(const Extended& a, const Extended& b) {

@@ -36,9 +36,18 @@ struct ValueCase {
   double expected;  // compared bit for bit: +0 and -0 differ
 };
 
+// A failure of the numeric reading: its error number and its place.
+struct Failure {
+  int error;
+  Location where;
+};
+const Failure overflow{error::overflow, place::number_overflow};
+const Failure percent_mismatch{error::type_mismatch, place::percent_mismatch};
+const Failure ampersand_mismatch{error::type_mismatch, place::ampersand_mismatch};
+
 struct ErrorCase {
   std::string text;
-  int error;
+  Failure failure;
 };
 
 void expect_value(const ValueCase& c) {
@@ -57,15 +66,16 @@ void expect_error(const ErrorCase& c) {
   SCOPED_TRACE(shown(c.text));
   try {
     const double value = number_value(c.text);
-    ADD_FAILURE() << "gave " << describe(value) << ", expected error " << c.error;
+    ADD_FAILURE() << "gave " << describe(value) << ", expected error " << c.failure.error;
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, c.error);
-    EXPECT_EQ(ending.where.unit, CodeUnit::numeric);
+    EXPECT_EQ(ending.error_number, c.failure.error);
+    EXPECT_EQ(ending.where, c.failure.where);
   }
 }
 
-// The reading rules' edge cases.
-TEST(NumberValue, EdgeCasesOfTheSpecification) {
+// The value of the number at the start of a text across its whole syntax:
+// where it ends, the decimal and radix forms, the suffixes, and the errors.
+TEST(NumberValue, ValueOfTheNumberAtTheStartOfTheText) {
   const ValueCase cases[] = {
       {"3 C", 3.0},
       {"3C", 3.0},
@@ -118,20 +128,19 @@ TEST(NumberValue, EdgeCasesOfTheSpecification) {
   for (const ValueCase& c : cases) expect_value(c);
 
   const ErrorCase errors[] = {
-      {"1E309", error::overflow},       {"1E99999", error::overflow},
-      {"40000%", error::type_mismatch}, {"3.5%", error::type_mismatch},
-      {"3.5&", error::type_mismatch},   {"1E2%", error::type_mismatch},
-      {"%", error::type_mismatch},
+      {"1E309", overflow},        {"1E99999", overflow},        {"40000%", percent_mismatch},
+      {"3.5%", percent_mismatch}, {"3.5&", ampersand_mismatch}, {"1E2%", percent_mismatch},
+      {"%", percent_mismatch},
   };
   for (const ErrorCase& c : errors) expect_error(c);
 }
 
-// Which characters are blanks where (step 1: space, tab, line feed; inside
-// a decimal number carriage return too; a radix number: none).
+// Which characters are blanks where (before a number: space, tab, line
+// feed; inside a decimal number carriage return too; a radix number: none).
 TEST(NumberValue, Blanks) {
   const ValueCase cases[] = {
       {" \t\n7", 7.0},
-      {"\r5", 5.0},  // step 1 leaves the CR, the decimal number skips it
+      {"\r5", 5.0},  // no blank before a number, but the decimal number skips it
       {" \r\n-\t1 . 5 E\r+ 1", -15.0},
       {"- 5", -5.0},
       {"2 E 3 4", 0x1.ed09bead87c03p+113},
@@ -146,7 +155,7 @@ TEST(NumberValue, Blanks) {
   for (const ValueCase& c : cases) expect_value(c);
   // After a CR the decimal reading starts: "&" cannot begin it, so it is an
   // empty number followed by the suffix "&".
-  expect_error({"\r&H5", error::type_mismatch});
+  expect_error({"\r&H5", ampersand_mismatch});
 }
 
 TEST(NumberValue, Points) {
@@ -156,8 +165,8 @@ TEST(NumberValue, Points) {
       {"-.5", -0.5},  {"5.", 5.0},    {"4.5.E3", 4.5},
   };
   for (const ValueCase& c : cases) expect_value(c);
-  expect_error({"..%", error::type_mismatch});
-  expect_error({"5.%", error::type_mismatch});
+  expect_error({"..%", percent_mismatch});
+  expect_error({"5.%", percent_mismatch});
 }
 
 TEST(NumberValue, Exponents) {
@@ -177,11 +186,11 @@ TEST(NumberValue, Exponents) {
   };
   for (const ValueCase& c : cases) expect_value(c);
   const ErrorCase errors[] = {
-      {"1E32767", error::overflow},
-      {"1E99999999999999", error::overflow},
-      {"1.79769313486231581E308", error::overflow},  // at least (2 - 2^-53) * 2^1023
-      {"-1.79769313486231581E308", error::overflow},
-      {"1E400%", error::overflow},  // the value is judged before the suffix
+      {"1E32767", overflow},
+      {"1E99999999999999", overflow},
+      {"1.79769313486231581E308", overflow},  // at least (2 - 2^-53) * 2^1023
+      {"-1.79769313486231581E308", overflow},
+      {"1E400%", overflow},  // the value is judged before the suffix
   };
   for (const ErrorCase& c : errors) expect_error(c);
 }
@@ -235,7 +244,7 @@ TEST(NumberValue, RadixNumbers) {
       {"&H5#", 5.0},
   };
   for (const ValueCase& c : cases) expect_value(c);
-  expect_error({"&H10000%", error::type_mismatch});
+  expect_error({"&H10000%", percent_mismatch});
   expect_value({"&HFFFF&%", 65535.0});  // the suffix is the one character after
 }
 
@@ -253,10 +262,11 @@ TEST(NumberValue, Suffixes) {
       {"5X", 5.0},
   };
   for (const ValueCase& c : cases) expect_value(c);
-  const char* mismatches[] = {"32768%", "-32769%", "2147483648&", "-2147483649&", " %",
-                              "\r%",    "-%",      ".%",          "-&",           "&%",
-                              "&H%",    "&&",      "&O-%",        "1E2&",         "E5%"};
-  for (const char* text : mismatches) expect_error({text, error::type_mismatch});
+  const char* percent_mismatches[] = {"32768%", "-32769%", " %",  "\r%",  "-%",
+                                      ".%",     "&%",      "&H%", "&O-%", "E5%"};
+  for (const char* text : percent_mismatches) expect_error({text, percent_mismatch});
+  const char* ampersand_mismatches[] = {"2147483648&", "-2147483649&", "-&", "&&", "1E2&"};
+  for (const char* text : ampersand_mismatches) expect_error({text, ampersand_mismatch});
 }
 
 // Only the first 255 characters of a number belong to it, the suffix
@@ -274,11 +284,11 @@ TEST(NumberValue, TwoHundredFiftyFiveCharacters) {
       {"&H" + std::string(250, '0') + "10000%", 65536.0},  // "%" is the 256th after "&H"
   };
   for (const ValueCase& c : cases) expect_value(c);
-  expect_error({"40000" + std::string(249, '\r') + "%", error::type_mismatch});
-  expect_error({"&H" + std::string(249, '0') + "10000%", error::type_mismatch});
+  expect_error({"40000" + std::string(249, '\r') + "%", percent_mismatch});
+  expect_error({"&H" + std::string(249, '0') + "10000%", percent_mismatch});
 }
 
-// The scan alone: syntax, M, s and where the number ends.
+// The scan alone: the syntax, the digits, the scale and where the number ends.
 TEST(NumberScan, FindsDigitsScaleAndEnd) {
   struct ScanCase {
     std::string text;

@@ -36,7 +36,7 @@ void expect_store_overflow(double value) {
     ADD_FAILURE() << "stored " << describe(got);
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.error_number, error::overflow);
-    EXPECT_EQ(ending.where.unit, CodeUnit::numeric);
+    EXPECT_EQ(ending.where, place::store_overflow);
   }
 }
 
@@ -82,8 +82,9 @@ TEST(StoreSingle, OverflowAtTheThreshold) {
   expect_store_overflow(std::numeric_limits<double>::quiet_NaN());
 }
 
-// Rows of a move as the game stores them.
-TEST(StoreSingle, RowsOfTheSpecification) {
+// A row or column typed at the edges of the single range, read and stored as
+// the game stores a move's row and column.
+TEST(StoreSingle, TypedRowsAtTheEdgesOfTheSingleRange) {
   expect_stored(number_value("1E38"), 0x1.2ced32p126f);
   expect_stored(number_value("3.4028235E38"), 0x1.fffffep127f);
   expect_stored(number_value("1E-50"), 0.0f);
@@ -129,6 +130,7 @@ TEST(ToIndex, OverflowOutsideSixteenBits) {
       ADD_FAILURE() << "gave " << to_index(value);
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.error_number, error::overflow);
+      EXPECT_EQ(ending.where, place::index_overflow);
     }
   }
 }

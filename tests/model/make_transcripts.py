@@ -9,7 +9,7 @@ when there is none). Whole games are searched by seed so that they end the
 way the scenario needs (full board, wipe-out, two forfeits, a rating band).
 Running this script again writes the same files.
 
-  tools/make_transcripts.py [--check]   (--check: compare, write nothing)
+  tests/model/make_transcripts.py [--check]   (--check: compare, write nothing)
 """
 
 import os
@@ -17,10 +17,10 @@ import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "model"))
+sys.path.insert(0, HERE)
 import model  # noqa: E402
 
-OUT_DIR = os.path.join(HERE, "..", "tests", "transcripts")
+OUT_DIR = os.path.join(HERE, "..", "transcripts")
 CRLF = b"\r\n"
 
 
@@ -401,6 +401,13 @@ def main():
             else:
                 with open(path, "wb") as f:
                     f.write(data)
+    if check and names == list(SCENARIOS):
+        # Every transcript in the folder is one the model composes.
+        for entry in sorted(os.listdir(OUT_DIR)):
+            stem, ext = os.path.splitext(entry)
+            if ext in (".in", ".out") and stem not in SCENARIOS:
+                print("  composed by no scenario:", os.path.join(OUT_DIR, entry))
+                bad += 1
     return 1 if bad else 0
 
 

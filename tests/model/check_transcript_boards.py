@@ -5,9 +5,15 @@ made: exactly one empty square gains a piece, the pieces that change are
 exactly those it flanks, the reported square and gain match, and the counts
 beside row 1 are the pieces of each side.
 
-  tools/check_transcript_boards.py tests/transcripts/*.out
+  tests/model/check_transcript_boards.py [PATH...]
+
+A PATH is a transcript or a folder of them (NAME.out); without one, the
+golden transcripts beside this folder. It fails when a move breaks the rules
+and when the transcripts show no move at all.
 """
 
+import glob
+import os
 import re
 import sys
 
@@ -95,14 +101,28 @@ def check(path):
     return moves
 
 
-def main(paths):
-    total = 0
+def transcripts(paths):
     for path in paths:
+        if os.path.isdir(path):
+            yield from sorted(glob.glob(os.path.join(path, "*.out")))
+        else:
+            yield path
+
+
+def main(paths):
+    if not paths:
+        paths = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "transcripts")]
+    total = 0
+    for path in transcripts(paths):
         n = check(path)
         print("%-60s %3d moves checked" % (path, n))
         total += n
+    if total == 0:
+        print("no move found to check")
+        return 1
     print("all %d moves legal, flips and counts as the rules give" % total)
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))
