@@ -38,8 +38,9 @@ void expand(std::uint32_t significand, int binary_exponent, float magnitude, Exp
   } else {
     // The last digit of m * 2^k is at 10^0 for k >= 0, at 10^k for k < 0
     // (m * 2^k = m * 5^-k * 10^k); the first is at 10^x with x below
-    // bits * log10(2), bits being the position past the leading one bit
-    // (78913 / 2^18 is log10(2) to six digits, the + 1 covers the rest).
+    // bits * log10(2), as the value is below 2^bits (78913 / 2^18 is
+    // log10(2) to six digits, the + 1 covers the rest). A bound one too
+    // high only adds a zero at the end.
     const int bits = static_cast<int>(std::bit_width(significand)) + binary_exponent;
     const int first_power_bound = ((bits * 78913) >> 18) + 1;
     const int last_power = binary_exponent < 0 ? binary_exponent : 0;
@@ -48,7 +49,8 @@ void expand(std::uint32_t significand, int binary_exponent, float magnitude, Exp
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
                       first_power_bound - last_power);
     // "d.ddd...de+xx": the digits, then the power of ten of the first one.
-    const char* exponent_mark = static_cast<const char*>(std::memchr(text, 'e', sizeof text));
+    const char* exponent_mark = static_cast<const char*>(
+        std::memchr(text, 'e', static_cast<std::size_t>(written.ptr - text)));
     out.digits[0] = text[0];
     int count = 1;
     for (const char* c = text + 2; c < exponent_mark; ++c) out.digits[count++] = *c;
@@ -101,7 +103,7 @@ std::size_t write_digits(float value, char* out) {
       int i = k;
       while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
       if (i == 0) {
-        // 9999999 and up: 1000000 one power of ten higher.
+        // Seven nines rounding up: 1000000, one power of ten higher.
         digits[0] = '1';
         ++e;
       } else {
