@@ -1,6 +1,7 @@
 # Front door over CMake. `make run` builds and plays; `make test` builds and
 # runs every test; `make sanitize` runs the suite again under ASan and UBSan;
-# `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS.
+# `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS;
+# `make bench` runs the benchmarks.
 # `make run` and `make test` share one build folder configured the same way,
 # so neither reconfigures the other's.
 # `make deb` builds the Debian package beside the source folder and checks it
@@ -16,8 +17,8 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test sanitize fuzz format-check clean install uninstall deb deb-reproducible \
-  cross-check
+.PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb \
+  deb-reproducible cross-check
 
 all: $(BUILD)/korvale
 
@@ -35,6 +36,14 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tools/format-check.sh
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The in-process benchmarks (Google Benchmark) of the release build; the
+# figures through pipes against a minimal C program are tools/bench-startup.sh.
+bench:
+	@tools/deps.sh test
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD) -j $(JOBS) --target korvale_bench
+	@$(BUILD)/korvale_bench
 
 sanitize:
 	@tools/deps.sh fuzz

@@ -236,6 +236,20 @@ std::string answers_of(const std::string& name) {
   return all.str();
 }
 
+// The same answers, each behind twenty blanks (which the reading skips):
+// an answer longer than a short string's own room is held on the heap, so
+// the game allocates at every question and not only at start-up.
+std::string behind_blanks(const std::string& answers) {
+  std::string padded;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const bool line_start =
+        i == 0 || answers[i - 1] == '\n' || (answers[i - 1] == '\r' && answers[i] != '\n');
+    if (line_start) padded.append(20, ' ');
+    padded += answers[i];
+  }
+  return padded;
+}
+
 void every_failure_point(Streams streams, const std::string& answers, const char* label) {
   const Outcome whole = run_failing_from(-1, streams, answers);
   ASSERT_TRUE(whole.exited);
@@ -266,7 +280,8 @@ void every_failure_point(Streams streams, const std::string& answers, const char
 }
 
 TEST(HeapExhaustion, EveryFailurePointThroughPipes) {
-  every_failure_point(Streams::pipes, answers_of("best_strategy_full_game.in"), "pipes");
+  every_failure_point(Streams::pipes, behind_blanks(answers_of("best_strategy_full_game.in")),
+                      "pipes");
 }
 
 TEST(HeapExhaustion, EveryFailurePointAtATerminal) {
@@ -274,7 +289,7 @@ TEST(HeapExhaustion, EveryFailurePointAtATerminal) {
   for (const char c : answers_of("best_strategy_full_game.in")) {
     if (c != '\n') typed += c;
   }
-  every_failure_point(Streams::terminal, typed, "terminal");
+  every_failure_point(Streams::terminal, behind_blanks(typed), "terminal");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 set -euo pipefail
 
 run_packages=(g++ cmake make)
-test_packages=(libgtest-dev libmpfr-dev libvterm-dev pkg-config tmux mandoc clang-format python3)
+test_packages=(libgtest-dev libmpfr-dev libvterm-dev libbenchmark-dev pkg-config tmux mandoc clang-format
+  python3)
 fuzz_packages=(clang libclang-rt-dev)
 # Keep in step with Build-Depends in debian/control.
 deb_packages=(build-essential dpkg-dev debhelper lintian cmake pkg-config python3 mandoc

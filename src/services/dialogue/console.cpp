@@ -1,6 +1,7 @@
 #include "services/dialogue/console.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/number_form.h"
@@ -36,6 +37,17 @@ void apply_fit_rule(Console& console, std::size_t length) {
   const int column = output_column(console);
   const int free_space = std::max(0, screen_width - column + 1);
   if (length > static_cast<std::size_t>(free_space) && column != 1) write_line_end(console);
+}
+
+// Printable characters, no line end among them: on the screen one at a
+// time, to a stream as one piece.
+void write_run(Console& console, std::string_view text) {
+  if (console.output_is_terminal) {
+    for (const char c : text) write_char(console, static_cast<unsigned char>(c));
+  } else {
+    console.terminal.write(text);
+    console.stream_column += static_cast<int>(text.size());
+  }
 }
 
 }  // namespace
@@ -99,20 +111,25 @@ void follow_terminal(Console& console, bool hold_while_small) {
 
 void print_text(Console& console, std::string_view text, LineEnd line_end) {
   apply_fit_rule(console, text.size());
-  for (const char c : text) write_char(console, static_cast<unsigned char>(c));
+  write_run(console, text);
   if (line_end == LineEnd::end) write_line_end(console);
 }
 
 void print_number(Console& console, float value) {
   const std::string text = number_text(value);
   apply_fit_rule(console, text.size());
-  for (const char c : text) write_char(console, static_cast<unsigned char>(c));
+  write_run(console, text);
 }
 
 void tab_to(Console& console, std::int16_t n) {
   const int target = n >= 1 ? (n - 1) % screen_width + 1 : 1;
   if (output_column(console) > target) write_line_end(console);
-  while (output_column(console) < target) write_char(console, ' ');
+  static constexpr std::string_view blanks =
+      "                                                                                ";
+  static_assert(blanks.size() == screen_width);
+  const int column = output_column(console);
+  if (column < target)
+    write_run(console, blanks.substr(0, static_cast<std::size_t>(target - column)));
 }
 
 void clear_screen(Console& console) {

@@ -1,124 +1,171 @@
 #include "services/dialogue/number_form.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 namespace korvale {
 
 namespace {
 
-// A whole number in base 10^9 limbs, lowest first, for the exact decimal
-// expansion of a float: |value| = m * 2^k is (m * 2^k) * 10^0 for k >= 0 and
-// (m * 5^-k) * 10^k for k < 0.
-class Decimal {
- public:
-  explicit Decimal(std::uint32_t value) : limbs_{value % base, value / base} {}
+constexpr int significant_digits = 7;
 
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product % base);
-      carry = product / base;
-    }
-    while (carry != 0) {
-      limbs_.push_back(static_cast<std::uint32_t>(carry % base));
-      carry /= base;
-    }
-  }
+// The longest form: a sign, seven digits, the point, "E+38" and the blank.
+constexpr std::size_t longest_text = 14;
 
-  // The decimal digits, most significant first, without leading zeros.
-  std::string digits() const {
-    std::string text;
-    for (auto limb = limbs_.rbegin(); limb != limbs_.rend(); ++limb) {
-      std::string part = std::to_string(*limb);
-      if (!text.empty()) part.insert(0, 9 - part.size(), '0');
-      if (!text.empty() || *limb != 0) text += part;
-    }
-    return text.empty() ? "0" : text;
-  }
-
- private:
-  static constexpr std::uint32_t base = 1000000000;
-  std::vector<std::uint32_t> limbs_;
+// The exact decimal expansion of a finite, non-zero magnitude: its digits
+// without leading or trailing zeros, and the power of ten of the last one.
+// A float m * 2^k has at most 112 significant digits (the subnormals), so
+// scientific notation with enough precision writes it out exactly.
+struct Expansion {
+  char digits[128];
+  int count = 0;
+  int last_power = 0;
 };
 
-constexpr std::size_t significant_digits = 7;
+void expand(std::uint32_t significand, int binary_exponent, float magnitude, Expansion& out) {
+  // A whole number below 2^64 is written as one.
+  const int low_zeros = std::countr_zero(significand);
+  if (binary_exponent >= -low_zeros && binary_exponent <= 40) {
+    const std::uint64_t whole = binary_exponent >= 0
+                                    ? std::uint64_t{significand} << binary_exponent
+                                    : std::uint64_t{significand} >> -binary_exponent;
+    out.count =
+        static_cast<int>(std::to_chars(out.digits, out.digits + 20, whole).ptr - out.digits);
+    out.last_power = 0;
+  } else {
+    // The last digit of m * 2^k is at 10^0 for k >= 0, at 10^k for k < 0
+    // (m * 2^k = m * 5^-k * 10^k); the first is at 10^x with x below
+    // bits * log10(2), as the value is below 2^bits (78913 / 2^18 is
+    // log10(2) to six digits, the + 1 covers the rest). A bound one too
+    // high only adds a zero at the end.
+    const int bits = static_cast<int>(std::bit_width(significand)) + binary_exponent;
+    const int first_power_bound = ((bits * 78913) >> 18) + 1;
+    const int last_power = binary_exponent < 0 ? binary_exponent : 0;
+    char text[160];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
+                      first_power_bound - last_power);
+    // "d.ddd...de+xx": the digits, then the power of ten of the first one.
+    const char* exponent_mark = static_cast<const char*>(
+        std::memchr(text, 'e', static_cast<std::size_t>(written.ptr - text)));
+    out.digits[0] = text[0];
+    int count = 1;
+    for (const char* c = text + 2; c < exponent_mark; ++c) out.digits[count++] = *c;
+    int first_power = 0;
+    std::from_chars(exponent_mark + (exponent_mark[1] == '+' ? 2 : 1), written.ptr, first_power);
+    out.count = count;
+    out.last_power = first_power - (count - 1);
+  }
+  while (out.count > 1 && out.digits[out.count - 1] == '0') {
+    --out.count;
+    ++out.last_power;
+  }
+}
 
-}  // namespace
-
-std::string number_digits(float value) {
+// Writes the digits of the number form of `value` at `out` and gives their
+// number.
+std::size_t write_digits(float value, char* out) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  std::uint32_t mantissa = bits & 0x7FFFFF;
-  if (biased == 0 && mantissa == 0) return "0";
+  std::uint32_t significand = bits & 0x7FFFFF;
   // The game's values are finite; an infinity or not-a-number has no form.
-  if (biased == 0xFF) return "0";
-  if (biased != 0) mantissa |= 0x800000;
+  if ((biased == 0 && significand == 0) || biased == 0xFF) {
+    out[0] = '0';
+    return 1;
+  }
+  // A whole number of up to seven digits, the board's numbers among them, is
+  // its own form.
+  const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFF);
+  if (magnitude < 1e7f) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) == magnitude) {
+      return static_cast<std::size_t>(std::to_chars(out, out + 7, whole).ptr - out);
+    }
+  }
+  if (biased != 0) significand |= 0x800000;
   const int binary_exponent = (biased == 0 ? 1 : biased) - 127 - 23;
-
-  Decimal whole(mantissa);
-  int e = 0;  // the power of ten of the last digit
-  for (int i = 0; i < std::abs(binary_exponent); ++i) whole.multiply(binary_exponent > 0 ? 2 : 5);
-  if (binary_exponent < 0) e = binary_exponent;
-  std::string digits = whole.digits();
+  Expansion exact;
+  expand(significand, binary_exponent, magnitude, exact);
+  char* const digits = exact.digits;
+  int k = exact.count;
+  int e = exact.last_power;  // the power of ten of the last digit
 
   // Cut to seven significant digits, a remainder of half a unit or more
-  // rounding the seventh up.
-  if (digits.size() > significant_digits) {
+  // rounding the seventh up; the exact digits past the seventh tell which.
+  if (k > significant_digits) {
     const bool round_up = digits[significant_digits] >= '5';
-    e += static_cast<int>(digits.size() - significant_digits);
-    digits.resize(significant_digits);
+    e += k - significant_digits;
+    k = significant_digits;
     if (round_up) {
-      std::size_t i = significant_digits;
+      int i = k;
       while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
       if (i == 0) {
-        digits.insert(digits.begin(), '1');
-        digits.pop_back();
+        // Seven nines rounding up: 1000000, one power of ten higher.
+        digits[0] = '1';
         ++e;
       } else {
         ++digits[i - 1];
       }
     }
-  }
-  while (digits.size() > 1 && digits.back() == '0') {
-    digits.pop_back();
-    ++e;
+    while (k > 1 && digits[k - 1] == '0') {
+      --k;
+      ++e;
+    }
   }
 
-  const int k = static_cast<int>(digits.size());
-  std::string text;
+  char* at = out;
   if (std::abs(e) <= 7 && k + e <= 7) {
     if (e >= 0) {
-      text = digits;
-      text.append(static_cast<std::size_t>(e), '0');
+      std::memcpy(at, digits, static_cast<std::size_t>(k));
+      at += k;
+      std::memset(at, '0', static_cast<std::size_t>(e));
+      at += e;
     } else if (k + e > 0) {
-      text = digits;
-      text.insert(static_cast<std::size_t>(k + e), 1, '.');
+      std::memcpy(at, digits, static_cast<std::size_t>(k + e));
+      at += k + e;
+      *at++ = '.';
+      std::memcpy(at, digits + k + e, static_cast<std::size_t>(-e));
+      at += -e;
     } else {
-      text.assign(1, '.');
-      text.append(static_cast<std::size_t>(-(k + e)), '0');
-      text.append(digits);
+      *at++ = '.';
+      std::memset(at, '0', static_cast<std::size_t>(-(k + e)));
+      at += -(k + e);
+      std::memcpy(at, digits, static_cast<std::size_t>(k));
+      at += k;
     }
-    return text;
+    return static_cast<std::size_t>(at - out);
   }
   const int x = e + k - 1;
-  text = digits;
-  if (k > 1) text.insert(1, 1, '.');
-  text += x < 0 ? "E-" : "E+";
-  const int magnitude = std::abs(x);
-  text += static_cast<char>('0' + magnitude / 10);
-  text += static_cast<char>('0' + magnitude % 10);
-  return text;
+  *at++ = digits[0];
+  if (k > 1) {
+    *at++ = '.';
+    std::memcpy(at, digits + 1, static_cast<std::size_t>(k - 1));
+    at += k - 1;
+  }
+  *at++ = 'E';
+  *at++ = x < 0 ? '-' : '+';
+  const int power = std::abs(x);
+  *at++ = static_cast<char>('0' + power / 10);
+  *at++ = static_cast<char>('0' + power % 10);
+  return static_cast<std::size_t>(at - out);
+}
+
+}  // namespace
+
+std::string number_digits(float value) {
+  char text[longest_text];
+  return std::string(text, write_digits(value, text));
 }
 
 std::string number_text(float value) {
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += number_digits(value);
-  text += ' ';
-  return text;
+  char text[longest_text];
+  text[0] = value < 0 ? '-' : ' ';
+  const std::size_t length = 1 + write_digits(value, text + 1);
+  text[length] = ' ';
+  return std::string(text, length + 1);
 }
 
 }  // namespace korvale

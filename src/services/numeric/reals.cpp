@@ -25,19 +25,8 @@ float store_single(double value) {
   return to_single(extended_from_double(value));
 }
 
-std::int16_t to_index(float value) {
-  // |value| < 65536 keeps the arithmetic below exact; beyond it (and for an
-  // infinity or a NaN) the result cannot lie inside -32768..32767.
-  if (!(std::fabs(value) < 65536.0f)) overflow(place::index_overflow);
-  const double exact = value;
-  const double whole = std::trunc(exact);  // toward zero
-  const double fraction = exact - whole;   // exact, in (-1, 1)
-  auto rounded = static_cast<std::int32_t>(whole);
-  const bool odd = (rounded & 1) != 0;
-  if (fraction > 0.5 || (fraction == 0.5 && odd)) ++rounded;
-  if (fraction < -0.5 || (fraction == -0.5 && odd)) --rounded;
-  if (rounded < -32768 || rounded > 32767) overflow(place::index_overflow);
-  return static_cast<std::int16_t>(rounded);
+void index_overflow() {
+  overflow(place::index_overflow);
 }
 
 }  // namespace korvale

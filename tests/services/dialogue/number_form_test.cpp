@@ -1,9 +1,18 @@
 #include "services/dialogue/number_form.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/float_bits.h"
 
 namespace korvale {
 namespace {
@@ -64,6 +73,110 @@ TEST(NumberForm, ExactHalvesRoundUp) {
   EXPECT_EQ(number_text(16777215.0f), " 1.677722E+07 ");  // 2^24 - 1
   // 0.03125 * 5 = 0.15625 is exact: fewer than 7 digits, no rounding.
   EXPECT_EQ(number_text(0.15625f), " .15625 ");
+}
+
+// The number text of a finite float by another road: MPFR writes the exact
+// decimal expansion (120 digits hold the longest, a subnormal's), the first
+// eight digits give the seven of the form rounded half up, and printf lays
+// out the result, "%.*f" for the fixed form and "%.*E" for the exponent form.
+std::string exact_reference_text(float value) {
+  if (value == 0.0f) return " 0 ";
+  mpfr_t x;
+  mpfr_init2(x, 24);
+  mpfr_set_flt(x, std::fabs(value), MPFR_RNDN);
+  mpfr_exp_t point = 0;  // |value| = 0.DIGITS * 10^point
+  char* digits = mpfr_get_str(nullptr, &point, 10, 120, x, MPFR_RNDN);
+  const long first_eight = std::stol(std::string(digits, 8));
+  mpfr_free_str(digits);
+  mpfr_clear(x);
+  long kept = (first_eight + 5) / 10;  // seven digits, or 10^7 after a carry
+  long power = point - 7;              // of the last kept digit
+  while (kept % 10 == 0) {
+    kept /= 10;
+    ++power;
+  }
+  const int count = static_cast<int>(std::to_string(kept).size());
+  const double rounded = std::stod(std::to_string(kept) + "e" + std::to_string(power));
+  char text[64];
+  if (std::labs(power) <= 7 && count + power <= 7) {
+    std::snprintf(text, sizeof text, "%.*f", power < 0 ? static_cast<int>(-power) : 0, rounded);
+  } else {
+    std::snprintf(text, sizeof text, "%.*E", count - 1, rounded);
+  }
+  std::string form = text[0] == '0' && text[1] == '.' ? text + 1 : text;
+  return (value < 0 ? "-" : " ") + form + " ";
+}
+
+std::vector<float> floats_around(float value, int steps) {
+  std::vector<float> values{value};
+  float below = value, above = value;
+  for (int i = 0; i < steps; ++i) {
+    below = std::nextafter(below, 0.0f);
+    above = std::nextafter(above, std::numeric_limits<float>::infinity());
+    values.push_back(below);
+    if (!std::isinf(above)) values.push_back(above);
+  }
+  return values;
+}
+
+// The floats where the form is easiest to get wrong, and a spread over all.
+std::vector<float> hard_floats() {
+  std::vector<float> values{0.0f, 0x1.fffffep127f, 0x1p-126f, 0x1p-149f, 0x1.fffffcp-127f};
+  // Exact halves of the seventh digit: n * 2^-k with n odd has the digits of
+  // n * 5^k, which end in 5; those with eight digits are ties.
+  for (int k = 1; k <= 11; ++k) {
+    const double five_power = std::pow(5.0, k);
+    long first = static_cast<long>(std::ceil(1e7 / five_power)) | 1;
+    const long last = std::min(static_cast<long>((1e8 - 1) / five_power), (1L << 24) - 1);
+    const long step = std::max(2L, ((last - first) / 3000) & ~1L);
+    for (long n = first; n <= last; n += step)
+      values.push_back(std::ldexp(static_cast<float>(n), -k));
+    values.push_back(std::ldexp(static_cast<float>(last % 2 == 0 ? last - 1 : last), -k));
+  }
+  for (long n = 10000005; n < (1L << 24); n += 970) values.push_back(static_cast<float>(n));
+  // The nearest floats to the powers of ten and to the values where the form
+  // carries into a new digit or changes layout, with their neighbours.
+  for (int n = -45; n <= 38; ++n) {
+    for (const char* mantissa : {"1", "9.9999995", "9.999999", "1.0000005", "5", "9.5"}) {
+      const float near =
+          std::strtof((std::string(mantissa) + "e" + std::to_string(n)).c_str(), nullptr);
+      if (near == 0.0f || std::isinf(near)) continue;
+      for (const float f : floats_around(near, 3)) values.push_back(f);
+    }
+  }
+  // Subnormals, at both ends of their range.
+  for (std::uint32_t bits = 1; bits <= 3000; ++bits) {
+    values.push_back(std::bit_cast<float>(bits));
+    values.push_back(std::bit_cast<float>(0x800000 - bits));
+  }
+  // Every whole number of the game's range, and every binade with mantissas
+  // from its first to its last.
+  for (int n = 0; n <= 70000; ++n) values.push_back(static_cast<float>(n));
+  for (std::uint32_t biased = 0; biased <= 254; ++biased) {
+    for (std::uint32_t mantissa = 0; mantissa <= 0x7FFFFF; mantissa += 0x7FFFFF / 40) {
+      values.push_back(std::bit_cast<float>(biased << 23 | mantissa));
+    }
+    values.push_back(std::bit_cast<float>(biased << 23 | 0x7FFFFF));
+  }
+  for (std::uint32_t bits = 0; bits < 0x7F800000; bits += 40009) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  return values;
+}
+
+TEST(NumberForm, MatchesTheExactExpansionRoundedHalfUp) {
+  int failures = 0;
+  for (const float magnitude : hard_floats()) {
+    for (const float value : {magnitude, -magnitude}) {
+      const std::string expected = exact_reference_text(value);
+      const std::string got = number_text(value);
+      if (got != expected && ++failures <= 20) {
+        ADD_FAILURE() << testing::describe(value) << ": \"" << got << "\", expected \"" << expected
+                      << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

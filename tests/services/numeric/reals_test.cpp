@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "services/ending/run_ending.h"
 #include "services/numeric/number_value.h"
@@ -129,6 +132,50 @@ TEST(ToIndex, OverflowOutsideSixteenBits) {
       EXPECT_EQ(ending.error_number, error::overflow);
       EXPECT_EQ(ending.where, place::index_overflow);
     }
+  }
+}
+
+// The index of a float beside the one the host's rounding to nearest (ties to
+// even, the default mode) gives in double precision, with the range applied
+// after it: nothing when the index overflows.
+std::optional<std::int16_t> host_index(float value) {
+  const double rounded = std::nearbyint(static_cast<double>(value));
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;
+  return static_cast<std::int16_t>(rounded);
+}
+
+void expect_index_as_host(float value) {
+  const std::optional<std::int16_t> expected = host_index(value);
+  try {
+    const std::int16_t got = to_index(value);
+    if (!expected || got != *expected) {
+      ADD_FAILURE() << describe(value) << " gave " << got << ", expected "
+                    << (expected ? std::to_string(*expected) : "Overflow");
+    }
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.error_number, error::overflow);
+    if (expected) ADD_FAILURE() << describe(value) << " raised Overflow, expected " << *expected;
+  }
+}
+
+// Every half-way value n + 0.5 of the index range and past its ends, with its
+// two neighbouring floats, and a spread of floats of every magnitude.
+TEST(ToIndex, AgreesWithTheHostRoundingEverywhere) {
+  for (int n = -32800; n <= 32800; ++n) {
+    const float half = static_cast<float>(n) + 0.5f;
+    expect_index_as_host(half);
+    expect_index_as_host(std::nextafter(half, -1e9f));
+    expect_index_as_host(std::nextafter(half, 1e9f));
+    expect_index_as_host(static_cast<float>(n));
+  }
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFF; bits += 65521) {
+    expect_index_as_host(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  // A dense spread below 4, where the fraction decides.
+  const std::uint32_t four = std::bit_cast<std::uint32_t>(4.0f);
+  for (std::uint32_t bits = 1; bits < four; bits += 257) {
+    expect_index_as_host(std::bit_cast<float>(bits));
+    expect_index_as_host(-std::bit_cast<float>(bits));
   }
 }
 
