@@ -466,43 +466,17 @@ int PosixTerminal::read_byte(int timeout_ms) {
     }
     flush();
     if (input_ended_) return input_end;
-    // The wake-up signals are held from the look at their flag until the
-    // wait, which lets them through: none can slip in between.
-    sigset_t mask_before;
-    if (taken_over_) sigprocmask(SIG_BLOCK, &wake_signals_, &mask_before);
-    if (wake_requested != 0) {
-      wake_requested = 0;
-      if (timeout_ms >= 0) {
-        if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-        return input_timeout;
-      }
-    }
     struct pollfd readable {
       STDIN_FILENO, POLLIN, 0
     };
-    struct timespec limit {};
-    if (deadline >= 0) {
-      const std::int64_t left = std::max<std::int64_t>(0, deadline - now_ms());
-      limit.tv_sec = static_cast<time_t>(left / 1000);
-      limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+    const Wait wait = wait_unless(wake_requested, &readable, 1, deadline);
+    if (wait == Wait::flagged) {
+      wake_requested = 0;
+      if (timeout_ms >= 0) return input_timeout;
+      continue;
     }
-    sigset_t wait_mask;
-    if (taken_over_) {
-      wait_mask = mask_before;
-      sigdelset(&wait_mask, SIGWINCH);
-      sigdelset(&wait_mask, SIGCONT);
-    }
-    const int ready =
-        ppoll(&readable, 1, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask : nullptr);
-    const int wait_error = errno;
-    if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-    if (ready == 0) return input_timeout;
-    if (ready < 0) {
-      if (wait_error == EINTR) continue;
-      // Not an end of the input: the platform underneath failed.
-      input_ended_ = true;
-      throw StreamFailure{StreamFailure::Stream::input, wait_error};
-    }
+    if (wait == Wait::timed_out) return input_timeout;
+    if (wait == Wait::interrupted) continue;
     const ssize_t n = ::read(STDIN_FILENO, input_.data(), input_.size());
     if (n > 0) {
       input_at_ = 0;
@@ -547,39 +521,51 @@ void PosixTerminal::await_repaint_request(int timeout_ms) {
   flush();
   const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
-    // The wake-up signals are held from the look at the request until the
-    // wait, which lets them through: none can slip in between.
-    sigset_t mask_before;
-    if (taken_over_) sigprocmask(SIG_BLOCK, &wake_signals_, &mask_before);
-    if (repaint_requested != 0) {
-      if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    // No descriptor: only the wake-up signals end the wait early.
+    const Wait wait = wait_unless(repaint_requested, nullptr, 0, deadline);
+    if (wait == Wait::flagged) {
       // The caller takes the request now; a later wait for a key need not
       // end early for it.
       wake_requested = 0;
       return;
     }
-    struct timespec limit {};
-    if (deadline >= 0) {
-      const std::int64_t left = std::max<std::int64_t>(0, deadline - now_ms());
-      limit.tv_sec = static_cast<time_t>(left / 1000);
-      limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
-    }
-    sigset_t wait_mask;
-    if (taken_over_) {
-      wait_mask = mask_before;
-      sigdelset(&wait_mask, SIGWINCH);
-      sigdelset(&wait_mask, SIGCONT);
-    }
-    // No descriptor: only the wake-up signals, let through by the mask, end
-    // the wait early.
-    const int ready =
-        ppoll(nullptr, 0, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask : nullptr);
-    const int wait_error = errno;
-    if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-    if (ready == 0) return;
-    if (ready < 0 && wait_error != EINTR)
-      throw StreamFailure{StreamFailure::Stream::input, wait_error};
+    if (wait == Wait::timed_out) return;
   }
+}
+
+PosixTerminal::Wait PosixTerminal::wait_unless(const volatile sig_atomic_t& flag,
+                                               struct pollfd* fds, nfds_t count,
+                                               std::int64_t deadline) {
+  // The wake-up signals are held from the look at the flag until the wait,
+  // which lets them through: none can slip in between.
+  sigset_t mask_before;
+  if (taken_over_) sigprocmask(SIG_BLOCK, &wake_signals_, &mask_before);
+  if (flag != 0) {
+    if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    return Wait::flagged;
+  }
+  struct timespec limit {};
+  if (deadline >= 0) {
+    const std::int64_t left = std::max<std::int64_t>(0, deadline - now_ms());
+    limit.tv_sec = static_cast<time_t>(left / 1000);
+    limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+  }
+  sigset_t wait_mask;
+  if (taken_over_) {
+    wait_mask = mask_before;
+    sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGCONT);
+  }
+  const int ready =
+      ppoll(fds, count, deadline >= 0 ? &limit : nullptr, taken_over_ ? &wait_mask : nullptr);
+  const int wait_error = errno;
+  if (taken_over_) sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  if (ready > 0) return Wait::ready;
+  if (ready == 0) return Wait::timed_out;
+  if (wait_error == EINTR) return Wait::interrupted;
+  // Not an end of the input: the platform underneath failed.
+  input_ended_ = true;
+  throw StreamFailure{StreamFailure::Stream::input, wait_error};
 }
 
 TerminalSize PosixTerminal::size() {

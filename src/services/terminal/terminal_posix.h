@@ -3,6 +3,7 @@
 // size changes. See terminal_posix.cpp for the control sequences written here.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <array>
@@ -66,6 +67,13 @@ class PosixTerminal : public Terminal {
   // The suspend character came: stops the process through its own stop
   // signal, or does nothing where no job-control shell could continue it.
   void suspend();
+  // One wait in ppoll on `fds` (none: for a wake-up signal only) until
+  // `deadline`, a now_ms() value (-1: no limit), the wake-up signals let
+  // through. Nothing is waited for when `flag` is set. A failing wait
+  // throws StreamFailure.
+  enum class Wait { flagged, ready, timed_out, interrupted };
+  Wait wait_unless(const volatile sig_atomic_t& flag, struct pollfd* fds, nfds_t count,
+                   std::int64_t deadline);
 
   bool input_terminal_ = false;
   bool output_terminal_ = false;
