@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -324,6 +325,9 @@ TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     closefrom(3);
+    // A sanitizer build's leak check at the exit needs descriptors of its
+    // own, which this run is not allowed; it is no part of the ending.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(KORVALE_BINARY, KORVALE_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
