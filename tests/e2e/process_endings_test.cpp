@@ -12,11 +12,11 @@
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
@@ -74,8 +74,10 @@ std::string signal_name(const ::testing::TestParamInfo<NamedSignal>& info) {
   return info.param.name;
 }
 
-class AtAPrompt : public ::testing::Test {
+class AtAPrompt : public ::testing::Test, public GamePlayer {
  protected:
+  AtAPrompt() : GamePlayer(KORVALE_BINARY, 10000) {}
+  // A run on 80x25 that leaves no core file.
   void start(const PtyOptions& options = {}) {
     PtyOptions with_limits = options;
     const std::function<void()> own = options.in_child;
@@ -83,13 +85,7 @@ class AtAPrompt : public ::testing::Test {
       no_core_files();
       if (own) own();
     };
-    session = std::make_unique<PtySession>(KORVALE_BINARY, 25, 80, with_limits);
-  }
-  VtermScreen& screen() { return session->screen; }
-  // The first question's prompt: the cursor shown for the first time.
-  bool wait_for_first_prompt() {
-    return session->wait_until(
-        [](const VtermScreen& s) { return s.cursor_visible && s.cursor_shown > 0; }, 10000);
+    GamePlayer::start(25, 80, with_limits);
   }
   // The terminal back as it was: settings, cursor shown, the whole screen
   // scrolling again.
@@ -99,8 +95,6 @@ class AtAPrompt : public ::testing::Test {
     screen().feed("\x1b[25;1HEND\n");
     EXPECT_EQ(screen().row(24), "END") << screen().dump();
   }
-
-  std::unique_ptr<PtySession> session;
 };
 
 class EndingSignal : public AtAPrompt, public ::testing::WithParamInterface<NamedSignal> {};
@@ -108,7 +102,7 @@ class EndingSignal : public AtAPrompt, public ::testing::WithParamInterface<Name
 // The process ends by the very signal, with the terminal given back.
 TEST_P(EndingSignal, EndsByItWithTheTerminalGivenBack) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   ASSERT_FALSE(same_settings(session->settings(), session->initial_settings));
   kill(session->pid(), GetParam().number);
   EXPECT_EQ(session->wait_exit(10000), 128 + GetParam().number);
@@ -134,7 +128,7 @@ class SignalWhileOutputBlocked : public AtAPrompt,
 // signal still ends it within a second, the settings given back.
 TEST_P(SignalWhileOutputBlocked, EndsWithinASecond) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   session->send(long_line_in_insert_mode);
   ASSERT_TRUE(session->block_output(redraw_keys));
   const std::int64_t sent = now_ms();
@@ -161,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Common, SignalWhileOutputBlocked,
 // the terminal reads again.
 TEST_F(AtAPrompt, StopWhileOutputBlockedAndContinueWhileBusy) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   session->send(long_line_in_insert_mode);
   ASSERT_TRUE(session->block_output(redraw_keys));
   const struct termios raw = session->settings();
@@ -191,9 +185,7 @@ TEST_F(AtAPrompt, StopWhileOutputBlockedAndContinueWhileBusy) {
   session->drain(500);
   session->send("\x03");
   ASSERT_TRUE(session->wait_for_text("Hit any key to return to system", 20000)) << screen().dump();
-  session->drain(800);
-  session->send("x");
-  EXPECT_EQ(session->wait_exit(10000), 0);
+  EXPECT_EQ(press_key_to_end(), 0);
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
 }
 
@@ -205,16 +197,13 @@ TEST_F(AtAPrompt, SignalsIgnoredAtStartStayIgnored) {
     PtyOptions options;
     options.in_child = [ignored] { signal(ignored, SIG_IGN); };
     start(options);
-    ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
     kill(session->pid(), ignored);
     kill(session->pid(), ignored);
     session->send("Y\r");
     ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO HAVE X OR O ?")) << screen().dump();
     session->send("\x03");
-    ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
-    session->drain(800);
-    session->send("x");
-    EXPECT_EQ(session->wait_exit(10000), 0);
+    EXPECT_EQ(press_key_to_end(), 0);
     expect_terminal_given_back();
   }
 }

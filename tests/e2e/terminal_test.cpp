@@ -5,16 +5,15 @@
 #include <termios.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
-constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
 
 // The row of the move question with `line` typed after its "? " (rows are
 // read without their trailing blanks).
@@ -28,53 +27,9 @@ bool same_settings(const struct termios& a, const struct termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-class TerminalGame : public ::testing::Test {
+class TerminalGame : public ::testing::Test, public GamePlayer {
  protected:
-  void start(int rows = 25, int cols = 80) {
-    session = std::make_unique<PtySession>(KORVALE_BINARY, rows, cols);
-    shown_at_answer = 0;
-  }
-  VtermScreen& screen() { return session->screen; }
-
-  // The program shows the cursor only while it waits for an answer: a
-  // prompt is there once the cursor has been shown again since the last
-  // answer.
-  bool wait_for_prompt() {
-    return session->wait_until([this](const VtermScreen& s) {
-      return s.cursor_visible && s.cursor_shown > shown_at_answer;
-    });
-  }
-  void answer(const std::string& text) {
-    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
-    shown_at_answer = screen().cursor_shown;
-    session->send(text + "\r");
-  }
-  // Best strategy, X, the human first: the first move question.
-  void to_first_move() {
-    answer("Y");
-    answer("X");
-    answer("Y");
-    ASSERT_TRUE(session->wait_for_text(move_question)) << screen().dump();
-    ASSERT_TRUE(wait_for_prompt());
-  }
-  std::string cursor_row_text() { return screen().row(screen().cursor_row()); }
-  // Types `keys` and waits until the cursor's row reads `row`.
-  bool type_until_row(const std::string& keys, const std::string& row) {
-    session->send(keys);
-    return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
-                               2000);
-  }
-  // The key wait: once "Hit any key" shows, a key after the pause ends the
-  // run; the status.
-  int press_key_to_end() {
-    EXPECT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
-    session->drain(800);
-    session->send("x");
-    return session->wait_exit();
-  }
-
-  std::unique_ptr<PtySession> session;
-  int shown_at_answer = 0;
+  TerminalGame() : GamePlayer(KORVALE_BINARY, 5000) {}
 };
 
 TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
