@@ -221,15 +221,7 @@ StreamRun run_with_output(std::string_view input, const std::function<void()>& s
   int err[2];
   if (pipe(in) != 0 || pipe(err) != 0) std::abort();
   const std::int64_t started = now_ms();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    closefrom(3);
-    stdout_setup();
-    execl(KORVALE_BINARY, KORVALE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], -1, err[1], stdout_setup);
   close(in[0]);
   close(err[1]);
   const ssize_t written = ::write(in[1], input.data(), input.size());
@@ -307,15 +299,7 @@ TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
   int out[2];
   int err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    closefrom(3);
-    execl(KORVALE_BINARY, KORVALE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
