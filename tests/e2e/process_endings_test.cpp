@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,12 +20,6 @@
 
 namespace korvale::testing {
 namespace {
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 std::int64_t now_ms() {
   struct timespec now {};

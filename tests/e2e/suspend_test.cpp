@@ -4,12 +4,10 @@
 // tmux_test.cpp.)
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -25,11 +23,6 @@ constexpr const char* arrow_down = "\u2193";   // the glyph of code 25
 
 std::string move_row(const std::string& line) {
   return std::string(move_question) + " " + line;
-}
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A new terminal's settings, changed by `change`.
@@ -127,14 +120,7 @@ TEST_F(Suspend, StopAndContinueDuringTheKeyWait) {
   session->send("\x03");
   ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
   session->drain(800);
-  kill(session->pid(), SIGTSTP);
-  ASSERT_TRUE(session->wait_until(
-      [this](const VtermScreen&) {
-        return same_settings(session->settings(), session->initial_settings);
-      },
-      5000));
-  screen().feed("\x1b[2J\x1b[Hshell$ fg");
-  kill(session->pid(), SIGCONT);
+  ASSERT_NO_FATAL_FAILURE(stop_and_continue());
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(1) == title_row && s.row(18) == "Hit any key to return to system";
   })) << screen().dump();

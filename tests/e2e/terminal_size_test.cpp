@@ -3,10 +3,7 @@
 // smaller terminal shows only a notice of the size it needs, takes no key,
 // and gets the screen back, as it was, once it is large enough.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <termios.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +16,6 @@ namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
 constexpr int window_rows = 24;
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 std::string notice_for(int rows, int cols) {
   return "KORVALE needs a terminal of at least 80x24; this one is " + std::to_string(cols) + "x" +
@@ -147,16 +139,7 @@ TEST(TerminalSizes, EightyByTwentyFourShowsWhatEightyByTwentyFiveShows) {
       // screen, then continued.
       for (Player* p : both) ASSERT_TRUE(p->type("4 ", move_question + std::string(" 4")));
       const std::string before = window_of(tall.screen());
-      for (Player* p : both) {
-        kill(p->session->pid(), SIGTSTP);
-        ASSERT_TRUE(p->session->wait_until(
-            [&](const VtermScreen&) {
-              return same_settings(p->session->settings(), p->session->initial_settings);
-            },
-            10000));
-        p->screen().feed("\x1b[2J\x1b[Hshell$ fg");
-        kill(p->session->pid(), SIGCONT);
-      }
+      for (Player* p : both) ASSERT_NO_FATAL_FAILURE(p->stop_and_continue());
       compare("a repaint after a continue", [&](Player& p) {
         return p.session->wait_until([&](const VtermScreen& s) { return window_of(s) == before; },
                                      10000);

@@ -2,9 +2,7 @@
 // what a user sees and types, row by row.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
-#include <cstring>
 #include <string>
 
 #include "support/game_player.h"
@@ -19,12 +17,6 @@ constexpr const char* title_row = "                   *** KORVALE ***";
 // read without their trailing blanks).
 std::string move_row(const std::string& line = {}) {
   return line.empty() ? move_question : std::string(move_question) + " " + line;
-}
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 class TerminalGame : public ::testing::Test, public GamePlayer {
@@ -243,15 +235,7 @@ TEST_F(TerminalGame, StopAndContinue) {
   start();
   to_first_move();
   ASSERT_TRUE(type_until_row("3 D", move_row("3 D")));
-  kill(session->pid(), SIGTSTP);
-  ASSERT_TRUE(session->wait_until(
-      [this](const VtermScreen&) {
-        return same_settings(session->settings(), session->initial_settings);
-      },
-      2000));
-  // Whatever the shell did to the screen meanwhile.
-  screen().feed("\x1b[2J\x1b[Hshell$ fg");
-  kill(session->pid(), SIGCONT);
+  ASSERT_NO_FATAL_FAILURE(stop_and_continue());
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(1) == title_row && s.cursor_visible;
   })) << screen().dump();

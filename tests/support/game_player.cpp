@@ -1,6 +1,7 @@
 #include "support/game_player.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,19 @@ bool GamePlayer::type_until_row(const std::string& keys, const std::string& row)
   session->send(keys);
   return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
                              timeout_ms);
+}
+
+void GamePlayer::stop_and_continue() {
+  kill(session->pid(), SIGTSTP);
+  ASSERT_TRUE(session->wait_until(
+      [this](const VtermScreen&) {
+        return same_settings(session->settings(), session->initial_settings);
+      },
+      timeout_ms))
+      << screen().dump();
+  // Whatever the shell did to the screen meanwhile.
+  screen().feed("\x1b[2J\x1b[Hshell$ fg");
+  kill(session->pid(), SIGCONT);
 }
 
 int GamePlayer::press_key_to_end() {

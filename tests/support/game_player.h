@@ -35,6 +35,11 @@ class GamePlayer {
   void to_first_move();
   // Types `keys` and waits until the cursor's row reads `row`.
   bool type_until_row(const std::string& keys, const std::string& row);
+  // Stops the run from outside and waits until the terminal's settings are
+  // as they were before it started (a fatal failure when that does not
+  // come); then, the screen cleared and written over as a shell would,
+  // continues it.
+  void stop_and_continue();
   // The key wait: once "Hit any key" shows, a key after the pause ends the
   // run; the status.
   int press_key_to_end();

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace korvale::testing {
@@ -241,6 +242,12 @@ void PtySession::resize(int rows, int cols) {
   size.ws_col = static_cast<unsigned short>(cols);
   screen.resize(rows, cols);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 pid_t start_on_streams(const char* program, int in, int out, int err,

@@ -94,6 +94,10 @@ class PtySession {
   bool exited_ = false;
 };
 
+// Whether two settings of a terminal are the same: modes, control
+// characters and speeds.
+bool same_settings(const struct termios& a, const struct termios& b);
+
 // Starts `program` in a new process with `in`, `out` and `err` as its
 // standard input, output and error (-1 keeps the test's own) and every other
 // descriptor closed; `in_child` runs there just before the program starts.
