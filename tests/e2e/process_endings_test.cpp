@@ -21,12 +21,6 @@
 namespace korvale::testing {
 namespace {
 
-std::int64_t now_ms() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // No core files from the signals whose default action dumps one.
 void no_core_files() {
   struct rlimit none {

@@ -94,6 +94,9 @@ class PtySession {
   bool exited_ = false;
 };
 
+// The monotonic clock in milliseconds.
+std::int64_t now_ms();
+
 // Whether two settings of a terminal are the same: modes, control
 // characters and speeds.
 bool same_settings(const struct termios& a, const struct termios& b);
