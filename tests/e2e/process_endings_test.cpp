@@ -11,29 +11,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-std::int64_t now_ms() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // No core files from the signals whose default action dumps one.
 void no_core_files() {
@@ -75,8 +62,10 @@ std::string signal_name(const ::testing::TestParamInfo<NamedSignal>& info) {
   return info.param.name;
 }
 
-class AtAPrompt : public ::testing::Test {
+class AtAPrompt : public ::testing::Test, public GamePlayer {
  protected:
+  AtAPrompt() : GamePlayer(KORVALE_BINARY, 10000) {}
+  // A run on 80x25 that leaves no core file.
   void start(const PtyOptions& options = {}) {
     PtyOptions with_limits = options;
     const std::function<void()> own = options.in_child;
@@ -84,13 +73,7 @@ class AtAPrompt : public ::testing::Test {
       no_core_files();
       if (own) own();
     };
-    session = std::make_unique<PtySession>(KORVALE_BINARY, 25, 80, with_limits);
-  }
-  VtermScreen& screen() { return session->screen; }
-  // The first question's prompt: the cursor shown for the first time.
-  bool wait_for_first_prompt() {
-    return session->wait_until(
-        [](const VtermScreen& s) { return s.cursor_visible && s.cursor_shown > 0; }, 10000);
+    GamePlayer::start(25, 80, with_limits);
   }
   // The terminal back as it was: settings, cursor shown, the whole screen
   // scrolling again.
@@ -100,8 +83,6 @@ class AtAPrompt : public ::testing::Test {
     screen().feed("\x1b[25;1HEND\n");
     EXPECT_EQ(screen().row(24), "END") << screen().dump();
   }
-
-  std::unique_ptr<PtySession> session;
 };
 
 class EndingSignal : public AtAPrompt, public ::testing::WithParamInterface<NamedSignal> {};
@@ -109,7 +90,7 @@ class EndingSignal : public AtAPrompt, public ::testing::WithParamInterface<Name
 // The process ends by the very signal, with the terminal given back.
 TEST_P(EndingSignal, EndsByItWithTheTerminalGivenBack) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   ASSERT_FALSE(same_settings(session->settings(), session->initial_settings));
   kill(session->pid(), GetParam().number);
   EXPECT_EQ(session->wait_exit(10000), 128 + GetParam().number);
@@ -135,7 +116,7 @@ class SignalWhileOutputBlocked : public AtAPrompt,
 // signal still ends it within a second, the settings given back.
 TEST_P(SignalWhileOutputBlocked, EndsWithinASecond) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   session->send(long_line_in_insert_mode);
   ASSERT_TRUE(session->block_output(redraw_keys));
   const std::int64_t sent = now_ms();
@@ -162,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Common, SignalWhileOutputBlocked,
 // the terminal reads again.
 TEST_F(AtAPrompt, StopWhileOutputBlockedAndContinueWhileBusy) {
   start();
-  ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   session->send(long_line_in_insert_mode);
   ASSERT_TRUE(session->block_output(redraw_keys));
   const struct termios raw = session->settings();
@@ -192,9 +173,7 @@ TEST_F(AtAPrompt, StopWhileOutputBlockedAndContinueWhileBusy) {
   session->drain(500);
   session->send("\x03");
   ASSERT_TRUE(session->wait_for_text("Hit any key to return to system", 20000)) << screen().dump();
-  session->drain(800);
-  session->send("x");
-  EXPECT_EQ(session->wait_exit(10000), 0);
+  EXPECT_EQ(press_key_to_end(), 0);
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
 }
 
@@ -206,16 +185,13 @@ TEST_F(AtAPrompt, SignalsIgnoredAtStartStayIgnored) {
     PtyOptions options;
     options.in_child = [ignored] { signal(ignored, SIG_IGN); };
     start(options);
-    ASSERT_TRUE(wait_for_first_prompt()) << screen().dump();
+    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
     kill(session->pid(), ignored);
     kill(session->pid(), ignored);
     session->send("Y\r");
     ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO HAVE X OR O ?")) << screen().dump();
     session->send("\x03");
-    ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
-    session->drain(800);
-    session->send("x");
-    EXPECT_EQ(session->wait_exit(10000), 0);
+    EXPECT_EQ(press_key_to_end(), 0);
     expect_terminal_given_back();
   }
 }
@@ -233,15 +209,7 @@ StreamRun run_with_output(std::string_view input, const std::function<void()>& s
   int err[2];
   if (pipe(in) != 0 || pipe(err) != 0) std::abort();
   const std::int64_t started = now_ms();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    closefrom(3);
-    stdout_setup();
-    execl(KORVALE_BINARY, KORVALE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], -1, err[1], stdout_setup);
   close(in[0]);
   close(err[1]);
   const ssize_t written = ::write(in[1], input.data(), input.size());
@@ -319,18 +287,11 @@ TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
   int out[2];
   int err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    closefrom(3);
+  const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], out[1], err[1], [] {
     // A sanitizer build's leak check at the exit needs descriptors of its
     // own, which this run is not allowed; it is no part of the ending.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(KORVALE_BINARY, KORVALE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  });
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -4,33 +4,25 @@
 // tmux_test.cpp.)
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
-constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
 constexpr const char* arrow_right = "\u2192";  // the glyph of code 26
 constexpr const char* arrow_down = "\u2193";   // the glyph of code 25
 
 std::string move_row(const std::string& line) {
   return std::string(move_question) + " " + line;
-}
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A new terminal's settings, changed by `change`.
@@ -58,46 +50,9 @@ void under_a_leader_without_a_shell() {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-class Suspend : public ::testing::Test {
+class Suspend : public ::testing::Test, public GamePlayer {
  protected:
-  void start(const PtyOptions& options = {}) {
-    session = std::make_unique<PtySession>(KORVALE_BINARY, 25, 80, options);
-    shown_at_answer = 0;
-  }
-  VtermScreen& screen() { return session->screen; }
-  bool wait_for_prompt() {
-    return session->wait_until(
-        [this](const VtermScreen& s) {
-          return s.cursor_visible && s.cursor_shown > shown_at_answer;
-        },
-        10000);
-  }
-  void answer(const std::string& text) {
-    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
-    shown_at_answer = screen().cursor_shown;
-    session->send(text + "\r");
-  }
-  void to_first_move() {
-    answer("Y");
-    answer("X");
-    answer("Y");
-    ASSERT_TRUE(session->wait_for_text(move_question)) << screen().dump();
-    ASSERT_TRUE(wait_for_prompt());
-  }
-  bool type_until_row(const std::string& keys, const std::string& row) {
-    session->send(keys);
-    return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
-                               5000);
-  }
-  int press_key_to_end() {
-    EXPECT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
-    session->drain(800);
-    session->send("x");
-    return session->wait_exit(10000);
-  }
-
-  std::unique_ptr<PtySession> session;
-  int shown_at_answer = 0;
+  Suspend() : GamePlayer(KORVALE_BINARY, 10000) {}
 };
 
 // Where no shell could continue a stop, the suspend character does nothing;
@@ -140,7 +95,7 @@ TEST_F(Suspend, KeyWithoutJobControlOrWithoutSuspendCharacter) {
     PtyOptions options;
     options.settings = c.settings;
     if (c.in_child != nullptr) options.in_child = c.in_child;
-    start(options);
+    start(25, 80, options);
     to_first_move();
     ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
     const struct termios raw = session->settings();
@@ -165,14 +120,7 @@ TEST_F(Suspend, StopAndContinueDuringTheKeyWait) {
   session->send("\x03");
   ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
   session->drain(800);
-  kill(session->pid(), SIGTSTP);
-  ASSERT_TRUE(session->wait_until(
-      [this](const VtermScreen&) {
-        return same_settings(session->settings(), session->initial_settings);
-      },
-      5000));
-  screen().feed("\x1b[2J\x1b[Hshell$ fg");
-  kill(session->pid(), SIGCONT);
+  ASSERT_NO_FATAL_FAILURE(stop_and_continue());
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(1) == title_row && s.row(18) == "Hit any key to return to system";
   })) << screen().dump();

@@ -5,33 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
-
-std::vector<std::string> answers_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream all;
-  all << file.rdbuf();
-  std::vector<std::string> answers;
-  std::string line;
-  for (const char c : all.str()) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      answers.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return answers;
-}
 
 TEST(TerminalOutput, WholeGameCostsLittleMoreThanItsText) {
   const std::string script =
@@ -46,23 +27,19 @@ TEST(TerminalOutput, WholeGameCostsLittleMoreThanItsText) {
   ASSERT_EQ(status, 0);
   ASSERT_NE(text.find("THANKS FOR PLAYING"), std::string::npos) << text;
 
-  PtySession session(KORVALE_BINARY, 25, 80);
-  int shown = 0;
+  GamePlayer player(KORVALE_BINARY, 5000);
+  player.start();
   std::size_t keys = 0;
   for (const std::string& a : answers) {
-    ASSERT_TRUE(session.wait_until([&shown](const VtermScreen& s) {
-      return s.cursor_visible && s.cursor_shown > shown;
-    })) << session.screen.dump();
-    shown = session.screen.cursor_shown;
-    session.send(a + "\r");
+    ASSERT_NO_FATAL_FAILURE(player.answer(a));
     keys += a.size() + 1;
   }
   WriteCounts counts;
-  ASSERT_EQ(session.wait_exit(5000, &counts), 0);
+  ASSERT_EQ(player.session->wait_exit(5000, &counts), 0);
   ASSERT_GT(counts.bytes, 0);
-  EXPECT_TRUE(session.screen.row(session.screen.cursor_row() - 1).find("THANKS FOR PLAYING") !=
+  EXPECT_TRUE(player.screen().row(player.screen().cursor_row() - 1).find("THANKS FOR PLAYING") !=
               std::string::npos)
-      << session.screen.dump();
+      << player.screen().dump();
 
   const double ratio = static_cast<double>(counts.bytes) / static_cast<double>(text.size());
   std::printf(

@@ -3,30 +3,19 @@
 // smaller terminal shows only a notice of the size it needs, takes no key,
 // and gets the screen back, as it was, once it is large enough.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <termios.h>
 
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
-constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
 constexpr int window_rows = 24;
-
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 std::string notice_for(int rows, int cols) {
   return "KORVALE needs a terminal of at least 80x24; this one is " + std::to_string(cols) + "x" +
@@ -64,22 +53,10 @@ std::string screen_of(const VtermScreen& s) {
   return all;
 }
 
-// One run of the program at a pseudo-terminal, answered as a player would:
-// each answer is typed once the prompt shows.
-struct Player {
-  Player(int rows, int cols) : session(std::make_unique<PtySession>(KORVALE_BINARY, rows, cols)) {}
+// One run of the program on a terminal of rows x cols, from its start.
+struct Player : GamePlayer {
+  Player(int rows, int cols) : GamePlayer(KORVALE_BINARY, 10000) { start(rows, cols); }
 
-  VtermScreen& screen() { return session->screen; }
-  // A prompt is there once the cursor has been shown again since the last
-  // answer was sent.
-  bool wait_for_prompt() {
-    return session->wait_until(
-        [this](const VtermScreen& s) { return s.cursor_visible && s.cursor_shown > shown; }, 10000);
-  }
-  void send_answer(const std::string& text) {
-    shown = screen().cursor_shown;
-    session->send(text + "\r");
-  }
   // Types keys that only edit: waits until the cursor's row ends in `row_end`.
   bool type(const std::string& keys, const std::string& row_end) {
     session->send(keys);
@@ -89,34 +66,13 @@ struct Player {
           return s.cursor_visible && row.size() >= row_end.size() &&
                  row.compare(row.size() - row_end.size(), row_end.size(), row_end) == 0;
         },
-        10000);
+        timeout_ms);
   }
   bool shows_notice(int rows, int cols) {
     return session->wait_until(
-        [&](const VtermScreen& s) { return text_of(s) == notice_for(rows, cols); }, 10000);
+        [&](const VtermScreen& s) { return text_of(s) == notice_for(rows, cols); }, timeout_ms);
   }
-
-  std::unique_ptr<PtySession> session;
-  int shown = 0;
 };
-
-std::vector<std::string> answers_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream all;
-  all << file.rdbuf();
-  std::vector<std::string> answers;
-  std::string line;
-  for (const char c : all.str()) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      answers.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return answers;
-}
 
 // A whole game at 80x24 beside the same game at 80x25: after every answer,
 // after keys typed into an answer, after a resize, after a stop and a
@@ -183,16 +139,7 @@ TEST(TerminalSizes, EightyByTwentyFourShowsWhatEightyByTwentyFiveShows) {
       // screen, then continued.
       for (Player* p : both) ASSERT_TRUE(p->type("4 ", move_question + std::string(" 4")));
       const std::string before = window_of(tall.screen());
-      for (Player* p : both) {
-        kill(p->session->pid(), SIGTSTP);
-        ASSERT_TRUE(p->session->wait_until(
-            [&](const VtermScreen&) {
-              return same_settings(p->session->settings(), p->session->initial_settings);
-            },
-            10000));
-        p->screen().feed("\x1b[2J\x1b[Hshell$ fg");
-        kill(p->session->pid(), SIGCONT);
-      }
+      for (Player* p : both) ASSERT_NO_FATAL_FAILURE(p->stop_and_continue());
       compare("a repaint after a continue", [&](Player& p) {
         return p.session->wait_until([&](const VtermScreen& s) { return window_of(s) == before; },
                                      10000);
@@ -216,11 +163,7 @@ TEST(TerminalSizes, EightyByTwentyFourShowsWhatEightyByTwentyFiveShows) {
     });
   });
   EXPECT_EQ(tall.screen().row(window_rows - 1), "? 3 D*Break*");
-  for (Player* p : both) {
-    p->session->drain(800);
-    p->session->send("x");
-    EXPECT_EQ(p->session->wait_exit(10000), 0);
-  }
+  for (Player* p : both) EXPECT_EQ(p->press_key_to_end(), 0);
   EXPECT_EQ(window_of(short_one.screen()), window_of(tall.screen()));
   EXPECT_EQ(tall.screen().row(25), "");
   // The program wrote the very same bytes for both sizes.
@@ -272,11 +215,7 @@ TEST(TerminalSizes, StartedTooSmallShowsTheNoticeUntilGrown) {
 // with the answer as typed and the cursor after it, and then the keys act.
 TEST(TerminalSizes, ShrunkInTheMiddleOfAnAnswer) {
   Player p(25, 80);
-  for (const char* a : {"Y", "X", "Y"}) {
-    ASSERT_TRUE(p.wait_for_prompt()) << p.screen().dump();
-    p.send_answer(a);
-  }
-  ASSERT_TRUE(p.wait_for_prompt()) << p.screen().dump();
+  ASSERT_NO_FATAL_FAILURE(p.to_first_move());
   ASSERT_TRUE(p.type("3 ", move_question + std::string(" 3")));
   const std::string before = screen_of(p.screen());
 

@@ -2,19 +2,16 @@
 // what a user sees and types, row by row.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 
+#include "support/game_player.h"
 #include "support/pty_session.h"
 
 namespace korvale::testing {
 namespace {
 
 constexpr const char* title_row = "                   *** KORVALE ***";
-constexpr const char* move_question = "YOUR MOVE -- (ROW COL) ?";
 
 // The row of the move question with `line` typed after its "? " (rows are
 // read without their trailing blanks).
@@ -22,59 +19,9 @@ std::string move_row(const std::string& line = {}) {
   return line.empty() ? move_question : std::string(move_question) + " " + line;
 }
 
-bool same_settings(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-class TerminalGame : public ::testing::Test {
+class TerminalGame : public ::testing::Test, public GamePlayer {
  protected:
-  void start(int rows = 25, int cols = 80) {
-    session = std::make_unique<PtySession>(KORVALE_BINARY, rows, cols);
-    shown_at_answer = 0;
-  }
-  VtermScreen& screen() { return session->screen; }
-
-  // The program shows the cursor only while it waits for an answer: a
-  // prompt is there once the cursor has been shown again since the last
-  // answer.
-  bool wait_for_prompt() {
-    return session->wait_until([this](const VtermScreen& s) {
-      return s.cursor_visible && s.cursor_shown > shown_at_answer;
-    });
-  }
-  void answer(const std::string& text) {
-    ASSERT_TRUE(wait_for_prompt()) << screen().dump();
-    shown_at_answer = screen().cursor_shown;
-    session->send(text + "\r");
-  }
-  // Best strategy, X, the human first: the first move question.
-  void to_first_move() {
-    answer("Y");
-    answer("X");
-    answer("Y");
-    ASSERT_TRUE(session->wait_for_text(move_question)) << screen().dump();
-    ASSERT_TRUE(wait_for_prompt());
-  }
-  std::string cursor_row_text() { return screen().row(screen().cursor_row()); }
-  // Types `keys` and waits until the cursor's row reads `row`.
-  bool type_until_row(const std::string& keys, const std::string& row) {
-    session->send(keys);
-    return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
-                               2000);
-  }
-  // The key wait: once "Hit any key" shows, a key after the pause ends the
-  // run; the status.
-  int press_key_to_end() {
-    EXPECT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
-    session->drain(800);
-    session->send("x");
-    return session->wait_exit();
-  }
-
-  std::unique_ptr<PtySession> session;
-  int shown_at_answer = 0;
+  TerminalGame() : GamePlayer(KORVALE_BINARY, 5000) {}
 };
 
 TEST_F(TerminalGame, QuestionsAnswersAndTheBoard) {
@@ -288,15 +235,7 @@ TEST_F(TerminalGame, StopAndContinue) {
   start();
   to_first_move();
   ASSERT_TRUE(type_until_row("3 D", move_row("3 D")));
-  kill(session->pid(), SIGTSTP);
-  ASSERT_TRUE(session->wait_until(
-      [this](const VtermScreen&) {
-        return same_settings(session->settings(), session->initial_settings);
-      },
-      2000));
-  // Whatever the shell did to the screen meanwhile.
-  screen().feed("\x1b[2J\x1b[Hshell$ fg");
-  kill(session->pid(), SIGCONT);
+  ASSERT_NO_FATAL_FAILURE(stop_and_continue());
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(1) == title_row && s.cursor_visible;
   })) << screen().dump();

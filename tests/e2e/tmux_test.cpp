@@ -65,6 +65,16 @@ class Tmux : public ::testing::Test {
     return run(tmux + "display-message -p -t game '#{cursor_x},#{cursor_y}'");
   }
   void keys(const std::string& args) { run(tmux + "send-keys -t game " + args); }
+  // From the first question's prompt: best strategy, X, the human first, up
+  // to the move question.
+  void to_first_move() {
+    keys("Y Enter");
+    ASSERT_TRUE(shows("X OR O ?")) << pane();
+    keys("X Enter");
+    ASSERT_TRUE(shows("GO FIRST?")) << pane();
+    keys("Y Enter");
+    ASSERT_TRUE(shows("YOUR MOVE -- (ROW COL) ?")) << pane();
+  }
 
   std::string tmux;
 };
@@ -72,12 +82,7 @@ class Tmux : public ::testing::Test {
 TEST_F(Tmux, TypedAnswersAndEditingKeys) {
   run(tmux + "new-session -d -s game -x 80 -y 25 '" + KORVALE_BINARY + "; sleep 5'");
   ASSERT_TRUE(shows("SHOULD I PLAY MY BEST STRATEGY?")) << pane();
-  keys("Y Enter");
-  ASSERT_TRUE(shows("X OR O ?")) << pane();
-  keys("X Enter");
-  ASSERT_TRUE(shows("GO FIRST?")) << pane();
-  keys("Y Enter");
-  ASSERT_TRUE(shows("YOUR MOVE -- (ROW COL) ?")) << pane();
+  ASSERT_NO_FATAL_FAILURE(to_first_move());
   // tmux's own sequences for Home, Insert, Left, BSpace and DC.
   keys("'4 CZ' Home Insert X Left Right BSpace Right Right Right DC");
   ASSERT_TRUE(shows("YOUR MOVE -- (ROW COL) ? 4 C\n")) << pane();
@@ -130,12 +135,7 @@ TEST_F(Tmux, SuspendAndForegroundInAShell) {
   ASSERT_FALSE(before.empty());
   type_line("clear; " + std::string(KORVALE_BINARY));
   ASSERT_TRUE(shows("SHOULD I PLAY MY BEST STRATEGY?", 200)) << pane();
-  keys("Y Enter");
-  ASSERT_TRUE(shows("X OR O ?")) << pane();
-  keys("X Enter");
-  ASSERT_TRUE(shows("GO FIRST?")) << pane();
-  keys("Y Enter");
-  ASSERT_TRUE(shows("YOUR MOVE -- (ROW COL) ?")) << pane();
+  ASSERT_NO_FATAL_FAILURE(to_first_move());
   keys("'3 D'");
   ASSERT_TRUE(shows("YOUR MOVE -- (ROW COL) ? 3 D")) << pane();
 

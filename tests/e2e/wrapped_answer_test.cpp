@@ -4,10 +4,9 @@
 // Enter starts under the row the cursor stood on.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "support/pty_session.h"
+#include "support/game_player.h"
 
 namespace korvale::testing {
 namespace {
@@ -44,16 +43,12 @@ Cell expected_cursor(Cell start, std::size_t length, std::size_t pos) {
   return cell;
 }
 
-class WrappedAnswer : public ::testing::Test {
+class WrappedAnswer : public ::testing::Test, public GamePlayer {
  protected:
+  WrappedAnswer() : GamePlayer(KORVALE_BINARY, 10000) {}
   void SetUp() override {
-    session = std::make_unique<PtySession>(KORVALE_BINARY, 25, 80);
+    start();
     ASSERT_TRUE(wait_for_prompt());
-  }
-  VtermScreen& screen() { return session->screen; }
-  bool wait_for_prompt() {
-    return session->wait_until(
-        [this](const VtermScreen& s) { return s.cursor_visible && s.cursor_shown > shown; }, 10000);
   }
 
   // Types `keys` and waits until the answer reads `line` on the screen and
@@ -61,10 +56,10 @@ class WrappedAnswer : public ::testing::Test {
   // there; the test fails when that does not come.
   void expect_edit(const std::string& keys, const std::string& line, std::size_t pos) {
     session->send(keys);
-    const Cell cursor = expected_cursor(start, line.size(), pos);
+    const Cell cursor = expected_cursor(answer_start, line.size(), pos);
     const auto shown_as_expected = [&](const VtermScreen& s) {
       for (std::size_t i = 0; i < line.size() + 2; ++i) {
-        const Cell c = cell_of(start, i);
+        const Cell c = cell_of(answer_start, i);
         const std::string row = s.row(c.row);
         const auto col = static_cast<std::size_t>(c.col);
         const char shown_char = col <= row.size() ? row[col - 1] : ' ';
@@ -72,7 +67,7 @@ class WrappedAnswer : public ::testing::Test {
       }
       return s.cursor_visible && s.cursor_row() == cursor.row && s.cursor_col() == cursor.col;
     };
-    EXPECT_TRUE(session->wait_until(shown_as_expected, 10000))
+    EXPECT_TRUE(session->wait_until(shown_as_expected, timeout_ms))
         << "after keys for position " << pos << ": the cursor belongs at " << cursor.row << ","
         << cursor.col << "\n"
         << screen().dump();
@@ -83,15 +78,13 @@ class WrappedAnswer : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<PtySession> session;
-  int shown = 0;
-  Cell start{1, 1};
+  Cell answer_start{1, 1};  // where the answer's first character stands
 };
 
 TEST_F(WrappedAnswer, CursorFollowsTheEditPositionAcrossTheRowBoundary) {
   // "SHOULD I PLAY MY BEST STRATEGY? " ends in column 32: 48 characters fit
   // on row 3, the 49th (index 48) starts row 4.
-  start = {3, 33};
+  answer_start = {3, 33};
   const std::string full = "YES WORD WORD WORD WORD WORD WORD WORD WORD SPANNING TAIL";
   ASSERT_EQ(full.substr(44, 8), "SPANNING");
   const std::string short_n = "YES WORD WORD WORD WORD WORD WORD WORD WORD SPANING TAIL";
@@ -119,8 +112,7 @@ TEST_F(WrappedAnswer, CursorFollowsTheEditPositionAcrossTheRowBoundary) {
   }
   // Enter with the cursor in column 1 of row 4: the next question comes on
   // row 5, and the answer's two rows stay as typed.
-  shown = screen().cursor_shown;
-  session->send("\r");
+  send_answer("");
   ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   EXPECT_EQ(screen().row(3), "SHOULD I PLAY MY BEST STRATEGY? " + full.substr(0, 48));
   EXPECT_EQ(screen().row(4), full.substr(48));
@@ -128,15 +120,14 @@ TEST_F(WrappedAnswer, CursorFollowsTheEditPositionAcrossTheRowBoundary) {
 
   // A line that ends in column 80, the edit position at its end: the cursor
   // stays in column 80, and Enter adds no empty row.
-  start = {5, 30};
+  answer_start = {5, 30};
   const std::string to_edge = "X" + std::string(50, '-');
   expect_edit(to_edge, to_edge, 51);
   expect_edit(left, to_edge, 50);
   expect_edit(right, to_edge, 51);
   expect_edit(home, to_edge, 0);
   expect_edit(end, to_edge, 51);
-  shown = screen().cursor_shown;
-  session->send("\r");
+  send_answer("");
   ASSERT_TRUE(wait_for_prompt()) << screen().dump();
   EXPECT_EQ(screen().row(5), "DO YOU WANT TO HAVE X OR O ? " + to_edge);
   EXPECT_EQ(screen().row(6), "DO YOU WANT TO GO FIRST?");

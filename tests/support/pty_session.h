@@ -94,6 +94,20 @@ class PtySession {
   bool exited_ = false;
 };
 
+// The monotonic clock in milliseconds.
+std::int64_t now_ms();
+
+// Whether two settings of a terminal are the same: modes, control
+// characters and speeds.
+bool same_settings(const struct termios& a, const struct termios& b);
+
+// Starts `program` in a new process with `in`, `out` and `err` as its
+// standard input, output and error (-1 keeps the test's own) and every other
+// descriptor closed; `in_child` runs there just before the program starts.
+// The new process's id.
+pid_t start_on_streams(const char* program, int in, int out, int err,
+                       const std::function<void()>& in_child = {});
+
 // Runs `program` with both standard streams pipes: `input` in, its output
 // back; `status` gets the exit status.
 std::string run_with_pipes(const char* program, std::string_view input, int* status);

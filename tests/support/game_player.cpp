@@ -1,0 +1,88 @@
+#include "support/game_player.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace korvale::testing {
+
+GamePlayer::GamePlayer(const char* program, int timeout) : timeout_ms(timeout), program_(program) {}
+
+void GamePlayer::start(int rows, int cols, const PtyOptions& options) {
+  session.reset();
+  session = std::make_unique<PtySession>(program_, rows, cols, options);
+  shown_at_answer = 0;
+}
+
+bool GamePlayer::wait_for_prompt() {
+  return session->wait_until(
+      [this](const VtermScreen& s) { return s.cursor_visible && s.cursor_shown > shown_at_answer; },
+      timeout_ms);
+}
+
+void GamePlayer::send_answer(const std::string& text) {
+  shown_at_answer = screen().cursor_shown;
+  session->send(text + "\r");
+}
+
+void GamePlayer::answer(const std::string& text) {
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+  send_answer(text);
+}
+
+void GamePlayer::to_first_move() {
+  answer("Y");
+  answer("X");
+  answer("Y");
+  ASSERT_TRUE(session->wait_for_text(move_question, timeout_ms)) << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+}
+
+bool GamePlayer::type_until_row(const std::string& keys, const std::string& row) {
+  session->send(keys);
+  return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },
+                             timeout_ms);
+}
+
+void GamePlayer::stop_and_continue() {
+  kill(session->pid(), SIGTSTP);
+  ASSERT_TRUE(session->wait_until(
+      [this](const VtermScreen&) {
+        return same_settings(session->settings(), session->initial_settings);
+      },
+      timeout_ms))
+      << screen().dump();
+  // Whatever the shell did to the screen meanwhile.
+  screen().feed("\x1b[2J\x1b[Hshell$ fg");
+  kill(session->pid(), SIGCONT);
+}
+
+int GamePlayer::press_key_to_end() {
+  EXPECT_TRUE(session->wait_for_text("Hit any key to return to system", timeout_ms))
+      << screen().dump();
+  session->drain(800);
+  session->send("x");
+  return session->wait_exit(timeout_ms);
+}
+
+std::vector<std::string> answers_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream all;
+  all << file.rdbuf();
+  std::vector<std::string> answers;
+  std::string line;
+  for (const char c : all.str()) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      answers.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return answers;
+}
+
+}  // namespace korvale::testing
