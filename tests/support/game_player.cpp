@@ -54,6 +54,9 @@ void GamePlayer::stop_and_continue() {
       },
       timeout_ms))
       << screen().dump();
+  // The continue comes once the process has stopped, as a shell sends it.
+  const int stopped = session->wait_exit_or_stop_unread(timeout_ms);
+  ASSERT_TRUE(stopped == 256 + SIGTSTP || stopped == 256 + SIGSTOP) << stopped;
   // Whatever the shell did to the screen meanwhile.
   screen().feed("\x1b[2J\x1b[Hshell$ fg");
   kill(session->pid(), SIGCONT);
