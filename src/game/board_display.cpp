@@ -8,12 +8,17 @@ namespace korvale {
 void show_board(GameState& state, Console& console) {
   print_text(console, "", LineEnd::end);
   print_text(console, "    A B C D E F G H       COMPUTER           HUMAN", LineEnd::end);
-  for (state.row = 1; state.row <= 8; state.row += 1) {
+  // Row and col run as reals beside the whole indices r and c; both end at
+  // 9, one past the last.
+  for (int r = 1; r <= 8; ++r) {
+    state.row = static_cast<float>(r);
     print_number(console, state.row);
-    for (state.col = 1; state.col <= 8; state.col += 1) {
+    for (int c = 1; c <= 8; ++c) {
+      state.col = static_cast<float>(c);
       print_text(console, " ", LineEnd::stay);
-      print_text(console, symbol_of(state, cell(state, state.row, state.col)), LineEnd::stay);
+      print_text(console, symbol_of(state, cell_at(state, r, c)), LineEnd::stay);
     }
+    state.col = 9;
     if (state.row == 1) {
       tab_to(console, 28);
       print_number(console, state.computer_count);
@@ -22,6 +27,7 @@ void show_board(GameState& state, Console& console) {
     }
     print_text(console, "", LineEnd::end);
   }
+  state.row = 9;
   print_text(console, "", LineEnd::end);
 }
 

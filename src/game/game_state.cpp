@@ -18,11 +18,15 @@ constexpr std::array<const char*, 8> letters = {"A", "B", "C", "D", "E", "F", "G
 // The grid index of a real, refusing anything outside rows or columns 0..9.
 std::size_t grid_index(float value) {
   const int index = to_index(value);
-  if (index < 0 || index > 9) throw std::out_of_range("square outside the bordered grid");
+  if (index < 0 || index > 9) outside_grid();
   return static_cast<std::size_t>(index);
 }
 
 }  // namespace
+
+void outside_grid() {
+  throw std::out_of_range("square outside the bordered grid");
+}
 
 void fill_fixed_tables(GameState& state) {
   state.x_value = -1;

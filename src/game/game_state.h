@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,27 @@ void set_up_board(GameState& state);
 // std::out_of_range instead of touching memory outside the board.
 float& cell(GameState& state, float r, float c);
 float cell(const GameState& state, float r, float c);
+
+// Throws the std::out_of_range of a square outside the bordered grid.
+[[noreturn]] void outside_grid();
+
+// Whether a real is a whole number 0..9, a grid index as it stands (to_index
+// gives it back unchanged); if so, `index` is that number.
+inline bool whole_grid_index(float value, int& index) {
+  if (!(value >= 0 && value <= 9)) return false;
+  index = static_cast<int>(value);
+  return static_cast<float>(index) == value;
+}
+
+// The cell at whole-number indices r and c, for the routines whose indices
+// are whole numbers already (the loops over the squares, the walks of the
+// move rules): the same cell as cell(state, r, c) with r and c as reals,
+// and for any r and c in -32768..32767 the same refusal of an index outside
+// 0..9, without the rounding of to_index.
+inline float& cell_at(GameState& state, int r, int c) {
+  if (static_cast<unsigned>(r) > 9 || static_cast<unsigned>(c) > 9) outside_grid();
+  return state.board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+}
 
 // The symbol shown for a cell value.
 const std::string& symbol_of(const GameState& state, float value);

@@ -6,7 +6,18 @@
 
 namespace korvale {
 
-void test_adjacent(GameState& state) {
+namespace {
+
+// Whether a real is a whole step -1, 0 or +1; if so, `step` is that number.
+bool whole_unit_step(float value, int& step) {
+  if (!(value >= -1 && value <= 1)) return false;
+  step = static_cast<int>(value);
+  return static_cast<float>(step) == value;
+}
+
+// The rules on real rows and columns, each index taken by to_index at the
+// access (cell).
+void test_adjacent_real(GameState& state) {
   for (float row_change = -1; row_change <= 1; row_change += 1) {
     for (float col_change = -1; col_change <= 1; col_change += 1) {
       if (cell(state, state.row + row_change, state.col + col_change) == state.opponent_piece) {
@@ -18,38 +29,108 @@ void test_adjacent(GameState& state) {
   state.adjacent_flag = 0;
 }
 
+void scan_direction_real(GameState& state, float row_change, float col_change) {
+  float scan_row = state.row + row_change;
+  float scan_col = state.col + col_change;
+  float run_length = 0;
+  if (cell(state, scan_row, scan_col) != state.opponent_piece) return;
+  // Walk over the run of opponent pieces; the border's zeros end every
+  // walk inside the grid.
+  for (;;) {
+    run_length += 1;
+    scan_row += row_change;
+    scan_col += col_change;
+    const float seen = cell(state, scan_row, scan_col);
+    if (seen == state.mover_piece) {
+      state.flip_count += run_length;
+      if (state.flip_mode == 1) {
+        // The square itself and every flanked piece, going outwards.
+        const float flips = run_length;
+        float flip_row = state.row;
+        float flip_col = state.col;
+        for (float step = 0; step <= flips; step += 1) {
+          cell(state, flip_row, flip_col) = state.mover_piece;
+          flip_row += row_change;
+          flip_col += col_change;
+        }
+      }
+      return;
+    }
+    if (seen == 0) return;
+  }
+}
+
+// The same rules on whole-number indices: the square a whole row and column
+// 0..9 (every square the game tests), the steps whole. The sums of small
+// whole numbers are exact in single precision and to_index leaves a whole
+// number as it is, so these walks meet the same cells in the same order as
+// the rules on reals, and cell_at refuses the same indices.
+void test_adjacent_whole(GameState& state, int r, int c) {
+  for (int row_change = -1; row_change <= 1; ++row_change) {
+    for (int col_change = -1; col_change <= 1; ++col_change) {
+      if (cell_at(state, r + row_change, c + col_change) == state.opponent_piece) {
+        state.adjacent_flag = 1;
+        return;
+      }
+    }
+  }
+  state.adjacent_flag = 0;
+}
+
+void scan_direction_whole(GameState& state, int r, int c, int row_change, int col_change) {
+  int scan_row = r + row_change;
+  int scan_col = c + col_change;
+  if (cell_at(state, scan_row, scan_col) != state.opponent_piece) return;
+  int run_length = 0;
+  for (;;) {
+    run_length += 1;
+    scan_row += row_change;
+    scan_col += col_change;
+    const float seen = cell_at(state, scan_row, scan_col);
+    if (seen == state.mover_piece) {
+      state.flip_count += static_cast<float>(run_length);
+      if (state.flip_mode == 1) {
+        int flip_row = r;
+        int flip_col = c;
+        for (int step = 0; step <= run_length; ++step) {
+          cell_at(state, flip_row, flip_col) = state.mover_piece;
+          flip_row += row_change;
+          flip_col += col_change;
+        }
+      }
+      return;
+    }
+    if (seen == 0) return;
+  }
+}
+
+}  // namespace
+
+void test_adjacent(GameState& state) {
+  int r = 0;
+  int c = 0;
+  if (whole_grid_index(state.row, r) && whole_grid_index(state.col, c)) {
+    test_adjacent_whole(state, r, c);
+  } else {
+    test_adjacent_real(state);
+  }
+}
+
 void count_or_flip(GameState& state) {
   state.flip_count = 0;
+  int r = 0;
+  int c = 0;
+  const bool whole_square = whole_grid_index(state.row, r) && whole_grid_index(state.col, c);
   for (std::size_t k = 1; k <= 8; ++k) {
     const float row_change = state.row_step[k];
     const float col_change = state.col_step[k];
-    float scan_row = state.row + row_change;
-    float scan_col = state.col + col_change;
-    float run_length = 0;
-    if (cell(state, scan_row, scan_col) != state.opponent_piece) continue;
-    // Walk over the run of opponent pieces; the border's zeros end every
-    // walk inside the grid.
-    for (;;) {
-      run_length += 1;
-      scan_row += row_change;
-      scan_col += col_change;
-      const float seen = cell(state, scan_row, scan_col);
-      if (seen == state.mover_piece) {
-        state.flip_count += run_length;
-        if (state.flip_mode == 1) {
-          // The square itself and every flanked piece, going outwards.
-          const float flips = run_length;
-          float flip_row = state.row;
-          float flip_col = state.col;
-          for (float step = 0; step <= flips; step += 1) {
-            cell(state, flip_row, flip_col) = state.mover_piece;
-            flip_row += row_change;
-            flip_col += col_change;
-          }
-        }
-        break;
-      }
-      if (seen == 0) break;
+    int whole_row_change = 0;
+    int whole_col_change = 0;
+    if (whole_square && whole_unit_step(row_change, whole_row_change) &&
+        whole_unit_step(col_change, whole_col_change)) {
+      scan_direction_whole(state, r, c, whole_row_change, whole_col_change);
+    } else {
+      scan_direction_real(state, row_change, col_change);
     }
   }
 }
