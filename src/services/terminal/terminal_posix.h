@@ -87,9 +87,10 @@ class PosixTerminal : public Terminal {
   // (signals off, or the character disabled).
   int suspend_character_ = -1;
   // The output buffer; the bytes waiting in it run from its start up to
-  // put_at_ (Terminal's), the rest of it is the room append fills.
-  std::array<char, 65536> output_{};
-  std::array<unsigned char, 4096> input_{};
+  // put_at_ (Terminal's), the rest of it is the room append fills. Neither
+  // buffer is cleared at start: no byte of them is read before it is written.
+  std::array<char, 65536> output_;
+  std::array<unsigned char, 4096> input_;
   std::size_t input_at_ = 0;
   std::size_t input_length_ = 0;
   // The signal handling found at take_over, put back by give_back; handled_
