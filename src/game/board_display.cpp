@@ -1,5 +1,9 @@
 #include "game/board_display.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "game/game_state.h"
 #include "services/dialogue/console.h"
 
@@ -13,12 +17,19 @@ void show_board(GameState& state, Console& console) {
   for (int r = 1; r <= 8; ++r) {
     state.row = static_cast<float>(r);
     print_number(console, state.row);
+    // The squares, a blank and a symbol each, go out as one text: the row
+    // starts at column 1 with its number (three characters) and its squares
+    // end at column 19, far inside the screen, so that the fit rule moves
+    // none of them, taken one by one or together.
+    std::array<char, 16> squares{};
     for (int c = 1; c <= 8; ++c) {
       state.col = static_cast<float>(c);
-      print_text(console, " ", LineEnd::stay);
-      print_text(console, symbol_of(state, cell_at(state, r, c)), LineEnd::stay);
+      const auto at = static_cast<std::size_t>(2 * (c - 1));
+      squares[at] = ' ';
+      squares[at + 1] = symbol_of(state, cell_at(state, r, c));
     }
     state.col = 9;
+    print_text(console, std::string_view(squares.data(), squares.size()), LineEnd::stay);
     if (state.row == 1) {
       tab_to(console, 28);
       print_number(console, state.computer_count);

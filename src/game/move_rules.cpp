@@ -8,13 +8,6 @@ namespace korvale {
 
 namespace {
 
-// Whether a real is a whole step -1, 0 or +1; if so, `step` is that number.
-bool whole_unit_step(float value, int& step) {
-  if (!(value >= -1 && value <= 1)) return false;
-  step = static_cast<int>(value);
-  return static_cast<float>(step) == value;
-}
-
 // The rules on real rows and columns, each index taken by to_index at the
 // access (cell).
 void test_adjacent_real(GameState& state) {
@@ -61,7 +54,8 @@ void scan_direction_real(GameState& state, float row_change, float col_change) {
 }
 
 // The same rules on whole-number indices: the square a whole row and column
-// 0..9 (every square the game tests), the steps whole. The sums of small
+// 0..9 (every square the game tests), the steps those of the direction
+// tables. The sums of small
 // whole numbers are exact in single precision and to_index leaves a whole
 // number as it is, so these walks meet the same cells in the same order as
 // the rules on reals, and cell_at refuses the same indices.
@@ -124,10 +118,12 @@ void count_or_flip(GameState& state) {
   for (std::size_t k = 1; k <= 8; ++k) {
     const float row_change = state.row_step[k];
     const float col_change = state.col_step[k];
-    int whole_row_change = 0;
-    int whole_col_change = 0;
-    if (whole_square && whole_unit_step(row_change, whole_row_change) &&
-        whole_unit_step(col_change, whole_col_change)) {
+    // The direction tables hold the game's whole steps, set once by
+    // fill_fixed_tables; any other step goes the way of the reals.
+    const int whole_row_change = direction_row_steps[k];
+    const int whole_col_change = direction_col_steps[k];
+    if (whole_square && row_change == static_cast<float>(whole_row_change) &&
+        col_change == static_cast<float>(whole_col_change)) {
       scan_direction_whole(state, r, c, whole_row_change, whole_col_change);
     } else {
       scan_direction_real(state, row_change, col_change);
