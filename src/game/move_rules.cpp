@@ -55,14 +55,15 @@ void scan_direction_real(GameState& state, float row_change, float col_change) {
 
 // The same rules on whole-number indices: the square a whole row and column
 // 0..9 (every square the game tests), the steps those of the direction
-// tables. The sums of small
-// whole numbers are exact in single precision and to_index leaves a whole
-// number as it is, so these walks meet the same cells in the same order as
-// the rules on reals, and cell_at refuses the same indices.
+// tables. The sums of small whole numbers are exact in single precision and
+// to_index leaves a whole number as it is, so these walks meet the same
+// cells in the same order as the rules on reals, and cell_at refuses the
+// same indices. The pieces are read once: only board cells change meanwhile.
 void test_adjacent_whole(GameState& state, int r, int c) {
+  const float opponent = state.opponent_piece;
   for (int row_change = -1; row_change <= 1; ++row_change) {
     for (int col_change = -1; col_change <= 1; ++col_change) {
-      if (cell_at(state, r + row_change, c + col_change) == state.opponent_piece) {
+      if (cell_at(state, r + row_change, c + col_change) == opponent) {
         state.adjacent_flag = 1;
         return;
       }
@@ -71,7 +72,19 @@ void test_adjacent_whole(GameState& state, int r, int c) {
   state.adjacent_flag = 0;
 }
 
+// Whether row_step and col_step hold the direction tables, as
+// fill_fixed_tables leaves them.
+bool steps_are_the_directions(const GameState& state) {
+  bool same = true;
+  for (std::size_t k = 1; k <= 8; ++k) {
+    same &= state.row_step[k] == static_cast<float>(direction_row_steps[k]);
+    same &= state.col_step[k] == static_cast<float>(direction_col_steps[k]);
+  }
+  return same;
+}
+
 void scan_direction_whole(GameState& state, int r, int c, int row_change, int col_change) {
+  const float mover = state.mover_piece;
   int scan_row = r + row_change;
   int scan_col = c + col_change;
   if (cell_at(state, scan_row, scan_col) != state.opponent_piece) return;
@@ -81,13 +94,13 @@ void scan_direction_whole(GameState& state, int r, int c, int row_change, int co
     scan_row += row_change;
     scan_col += col_change;
     const float seen = cell_at(state, scan_row, scan_col);
-    if (seen == state.mover_piece) {
+    if (seen == mover) {
       state.flip_count += static_cast<float>(run_length);
       if (state.flip_mode == 1) {
         int flip_row = r;
         int flip_col = c;
         for (int step = 0; step <= run_length; ++step) {
-          cell_at(state, flip_row, flip_col) = state.mover_piece;
+          cell_at(state, flip_row, flip_col) = mover;
           flip_row += row_change;
           flip_col += col_change;
         }
@@ -114,20 +127,14 @@ void count_or_flip(GameState& state) {
   state.flip_count = 0;
   int r = 0;
   int c = 0;
-  const bool whole_square = whole_grid_index(state.row, r) && whole_grid_index(state.col, c);
-  for (std::size_t k = 1; k <= 8; ++k) {
-    const float row_change = state.row_step[k];
-    const float col_change = state.col_step[k];
-    // The direction tables hold the game's whole steps, set once by
-    // fill_fixed_tables; any other step goes the way of the reals.
-    const int whole_row_change = direction_row_steps[k];
-    const int whole_col_change = direction_col_steps[k];
-    if (whole_square && row_change == static_cast<float>(whole_row_change) &&
-        col_change == static_cast<float>(whole_col_change)) {
-      scan_direction_whole(state, r, c, whole_row_change, whole_col_change);
-    } else {
-      scan_direction_real(state, row_change, col_change);
+  if (whole_grid_index(state.row, r) && whole_grid_index(state.col, c) &&
+      steps_are_the_directions(state)) {
+    for (std::size_t k = 1; k <= 8; ++k) {
+      scan_direction_whole(state, r, c, direction_row_steps[k], direction_col_steps[k]);
     }
+  } else {
+    for (std::size_t k = 1; k <= 8; ++k)
+      scan_direction_real(state, state.row_step[k], state.col_step[k]);
   }
 }
 

@@ -116,9 +116,10 @@ void print_text(Console& console, std::string_view text, LineEnd line_end) {
 }
 
 void print_number(Console& console, float value) {
-  const std::string text = number_text(value);
-  apply_fit_rule(console, text.size());
-  write_run(console, text);
+  char text[longest_number_text];
+  const std::string_view number(text, write_number_text(value, text));
+  apply_fit_rule(console, number.size());
+  write_run(console, number);
 }
 
 void tab_to(Console& console, std::int16_t n) {

@@ -12,9 +12,6 @@ namespace {
 
 constexpr int significant_digits = 7;
 
-// The longest form: a sign, seven digits, the point, "E+38" and the blank.
-constexpr std::size_t longest_text = 14;
-
 // The exact decimal expansion of a finite, non-zero magnitude: its digits
 // without leading or trailing zeros, and the power of ten of the last one.
 // A float m * 2^k has at most 112 significant digits (the subnormals), so
@@ -156,16 +153,20 @@ std::size_t write_digits(float value, char* out) {
 }  // namespace
 
 std::string number_digits(float value) {
-  char text[longest_text];
+  char text[longest_number_text];
   return std::string(text, write_digits(value, text));
 }
 
+std::size_t write_number_text(float value, char* out) {
+  out[0] = value < 0 ? '-' : ' ';
+  const std::size_t length = 1 + write_digits(value, out + 1);
+  out[length] = ' ';
+  return length + 1;
+}
+
 std::string number_text(float value) {
-  char text[longest_text];
-  text[0] = value < 0 ? '-' : ' ';
-  const std::size_t length = 1 + write_digits(value, text + 1);
-  text[length] = ' ';
-  return std::string(text, length + 1);
+  char text[longest_number_text];
+  return std::string(text, write_number_text(value, text));
 }
 
 }  // namespace korvale
