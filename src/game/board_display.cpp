@@ -12,8 +12,8 @@ namespace korvale {
 void show_board(GameState& state, Console& console) {
   print_text(console, "", LineEnd::end);
   print_text(console, "    A B C D E F G H       COMPUTER           HUMAN", LineEnd::end);
-  // Row and col run as reals beside the whole indices r and c; both end at
-  // 9, one past the last.
+  // Row runs as a real beside the whole index r; row and col end at 9, one
+  // past the last.
   for (int r = 1; r <= 8; ++r) {
     state.row = static_cast<float>(r);
     print_number(console, state.row);
@@ -21,9 +21,10 @@ void show_board(GameState& state, Console& console) {
     // starts at column 1 with its number (three characters) and its squares
     // end at column 19, far inside the screen, so that the fit rule moves
     // none of them, taken one by one or together.
+    // Nothing reads col while the row's squares are gathered: it is set to
+    // where the scan of columns 1 to 8 ends.
     std::array<char, 16> squares{};
     for (int c = 1; c <= 8; ++c) {
-      state.col = static_cast<float>(c);
       const auto at = static_cast<std::size_t>(2 * (c - 1));
       squares[at] = ' ';
       squares[at + 1] = symbol_of(state, cell_at(state, r, c));

@@ -1,6 +1,7 @@
 #include "game/move_rules.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "game/game_state.h"
 
@@ -54,8 +55,8 @@ void scan_direction_real(GameState& state, float row_change, float col_change) {
 }
 
 // The same rules on whole-number indices: the square a whole row and column
-// 0..9 (every square the game tests), the steps those of the direction
-// tables. The sums of small whole numbers are exact in single precision and
+// (every square the game tests), the steps those of the direction tables.
+// The sums of small whole numbers are exact in single precision and
 // to_index leaves a whole number as it is, so these walks meet the same
 // cells in the same order as the rules on reals, and cell_at refuses the
 // same indices. The pieces are read once: only board cells change meanwhile.
@@ -83,11 +84,12 @@ bool steps_are_the_directions(const GameState& state) {
   return same;
 }
 
-void scan_direction_whole(GameState& state, int r, int c, int row_change, int col_change) {
+// The run of opponent pieces that starts next to (r, c): its cells are
+// counted, and flipped in flip mode, when a mover piece ends it.
+void walk_run(GameState& state, int r, int c, int row_change, int col_change) {
   const float mover = state.mover_piece;
   int scan_row = r + row_change;
   int scan_col = c + col_change;
-  if (cell_at(state, scan_row, scan_col) != state.opponent_piece) return;
   int run_length = 0;
   for (;;) {
     run_length += 1;
@@ -111,6 +113,31 @@ void scan_direction_whole(GameState& state, int r, int c, int row_change, int co
   }
 }
 
+// One direction from a playing square (row and column 1..8), whose next
+// cell in every direction lies inside the bordered grid and so needs no
+// check; the walk past it checks every index. The steps are constants, so
+// that the test of the next cell, where most directions end, is one load.
+template <int row_change, int col_change>
+inline void scan_direction_from_square(GameState& state, int r, int c) {
+  const auto next_row = static_cast<std::size_t>(r + row_change);
+  const auto next_col = static_cast<std::size_t>(c + col_change);
+  if (state.board[next_row][next_col] != state.opponent_piece) return;
+  walk_run(state, r, c, row_change, col_change);
+}
+
+// The eight directions one after the other, 1 to 8.
+template <std::size_t... k>
+void scan_directions_from_square(GameState& state, int r, int c, std::index_sequence<k...>) {
+  (scan_direction_from_square<direction_row_steps[k + 1], direction_col_steps[k + 1]>(state, r, c),
+   ...);
+}
+
+// Whether a real is a whole number 1..8, a playing row or column; if so,
+// `index` is that number.
+bool playing_index(float value, int& index) {
+  return whole_grid_index(value, index) && index >= 1 && index <= 8;
+}
+
 }  // namespace
 
 void test_adjacent(GameState& state) {
@@ -127,11 +154,9 @@ void count_or_flip(GameState& state) {
   state.flip_count = 0;
   int r = 0;
   int c = 0;
-  if (whole_grid_index(state.row, r) && whole_grid_index(state.col, c) &&
+  if (playing_index(state.row, r) && playing_index(state.col, c) &&
       steps_are_the_directions(state)) {
-    for (std::size_t k = 1; k <= 8; ++k) {
-      scan_direction_whole(state, r, c, direction_row_steps[k], direction_col_steps[k]);
-    }
+    scan_directions_from_square(state, r, c, std::make_index_sequence<8>());
   } else {
     for (std::size_t k = 1; k <= 8; ++k)
       scan_direction_real(state, state.row_step[k], state.col_step[k]);

@@ -70,7 +70,8 @@ void write_line_end(Console& console) {
   if (console.output_is_terminal) {
     screen_line_end_mirrored(console);
   } else {
-    console.terminal.append("\r\n");
+    console.terminal.append('\r');
+    console.terminal.append('\n');
     console.stream_column = 1;
   }
 }
