@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,19 @@ std::string number_digits(float value) {
 
 std::size_t write_number_text(float value, char* out) {
   out[0] = value < 0 ? '-' : ' ';
+  // A whole number of one or two digits (the rows and counts of the board)
+  // is written straight away: its digits are its form.
+  const float magnitude = std::fabs(value);
+  if (magnitude >= 1 && magnitude < 100) {
+    const auto whole = static_cast<unsigned>(magnitude);
+    if (static_cast<float>(whole) == magnitude) {
+      std::size_t length = 1;
+      if (whole >= 10) out[length++] = static_cast<char>('0' + whole / 10);
+      out[length++] = static_cast<char>('0' + whole % 10);
+      out[length++] = ' ';
+      return length;
+    }
+  }
   const std::size_t length = 1 + write_digits(value, out + 1);
   out[length] = ' ';
   return length + 1;
