@@ -1,6 +1,8 @@
 #include "game/move_rules.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "game/game_state.h"
@@ -74,14 +76,17 @@ void test_adjacent_whole(GameState& state, int r, int c) {
 }
 
 // Whether row_step and col_step hold the direction tables, as
-// fill_fixed_tables leaves them.
+// fill_fixed_tables leaves them: the same bits, entries 1 to 8 (a -0 in
+// place of a 0 counts as other steps, which the rules on reals take).
 bool steps_are_the_directions(const GameState& state) {
-  bool same = true;
+  std::uint32_t differ = 0;
   for (std::size_t k = 1; k <= 8; ++k) {
-    same &= state.row_step[k] == static_cast<float>(direction_row_steps[k]);
-    same &= state.col_step[k] == static_cast<float>(direction_col_steps[k]);
+    differ |= std::bit_cast<std::uint32_t>(state.row_step[k]) ^
+              std::bit_cast<std::uint32_t>(static_cast<float>(direction_row_steps[k]));
+    differ |= std::bit_cast<std::uint32_t>(state.col_step[k]) ^
+              std::bit_cast<std::uint32_t>(static_cast<float>(direction_col_steps[k]));
   }
-  return same;
+  return differ == 0;
 }
 
 // The run of opponent pieces that starts next to (r, c): its cells are
