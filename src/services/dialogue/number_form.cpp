@@ -64,8 +64,9 @@ void expand(std::uint32_t significand, int binary_exponent, float magnitude, Exp
 }
 
 // Writes the digits of the number form of `value` at `out` and gives their
-// number.
-std::size_t write_digits(float value, char* out) {
+// number. Kept out of line, so that the printing of a board's small whole
+// numbers, which write_number_text does itself, carries none of its frame.
+[[gnu::noinline]] std::size_t write_digits(float value, char* out) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t significand = bits & 0x7FFFFF;
