@@ -15,10 +15,10 @@ namespace {
 // best_col when it wins, by score or by the draw of a tie.
 void consider_square(GameState& state, RandomState& random, int r, int c) {
   if (cell_at(state, r, c) != 0) return;
-  test_adjacent(state);
+  test_adjacent_at(state, r, c);
   if (state.adjacent_flag == 0) return;
   state.flip_mode = -1;
-  count_or_flip(state);
+  count_or_flip_at(state, r, c);
   if (state.flip_count == 0) return;
   float score = state.flip_count;
   if ((state.row - 1) * (state.row - 8) == 0) score += state.strategy_bonus;

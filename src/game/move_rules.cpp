@@ -137,6 +137,13 @@ void scan_directions_from_square(GameState& state, int r, int c, std::index_sequ
    ...);
 }
 
+// Whether the square (row, col) is the playing square of the whole indices
+// r and c.
+bool square_is(const GameState& state, int r, int c) {
+  return r >= 1 && r <= 8 && c >= 1 && c <= 8 && state.row == static_cast<float>(r) &&
+         state.col == static_cast<float>(c);
+}
+
 // Whether a real is a whole number 1..8, a playing row or column; if so,
 // `index` is that number.
 bool playing_index(float value, int& index) {
@@ -165,6 +172,23 @@ void count_or_flip(GameState& state) {
   } else {
     for (std::size_t k = 1; k <= 8; ++k)
       scan_direction_real(state, state.row_step[k], state.col_step[k]);
+  }
+}
+
+void test_adjacent_at(GameState& state, int r, int c) {
+  if (square_is(state, r, c)) {
+    test_adjacent_whole(state, r, c);
+  } else {
+    test_adjacent(state);
+  }
+}
+
+void count_or_flip_at(GameState& state, int r, int c) {
+  if (square_is(state, r, c) && steps_are_the_directions(state)) {
+    state.flip_count = 0;
+    scan_directions_from_square(state, r, c, std::make_index_sequence<8>());
+  } else {
+    count_or_flip(state);
   }
 }
 
