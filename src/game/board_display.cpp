@@ -1,5 +1,9 @@
 #include "game/board_display.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "game/game_state.h"
 #include "services/dialogue/console.h"
 
@@ -8,12 +12,25 @@ namespace korvale {
 void show_board(GameState& state, Console& console) {
   print_text(console, "", LineEnd::end);
   print_text(console, "    A B C D E F G H       COMPUTER           HUMAN", LineEnd::end);
-  for (state.row = 1; state.row <= 8; state.row += 1) {
+  // Row runs as a real beside the whole index r; row and col end at 9, one
+  // past the last.
+  for (int r = 1; r <= 8; ++r) {
+    state.row = static_cast<float>(r);
     print_number(console, state.row);
-    for (state.col = 1; state.col <= 8; state.col += 1) {
-      print_text(console, " ", LineEnd::stay);
-      print_text(console, symbol_of(state, cell(state, state.row, state.col)), LineEnd::stay);
+    // The squares, a blank and a symbol each, go out as one text: the row
+    // starts at column 1 with its number (three characters) and its squares
+    // end at column 19, far inside the screen, so that the fit rule moves
+    // none of them, taken one by one or together.
+    // Nothing reads col while the row's squares are gathered: it is set to
+    // where the scan of columns 1 to 8 ends.
+    std::array<char, 16> squares{};
+    const auto& cells = state.board[static_cast<std::size_t>(r)];
+    for (std::size_t c = 1; c <= 8; ++c) {
+      squares[2 * c - 2] = ' ';
+      squares[2 * c - 1] = symbol_of(state, cells[c]);
     }
+    state.col = 9;
+    print_text(console, std::string_view(squares.data(), squares.size()), LineEnd::stay);
     if (state.row == 1) {
       tab_to(console, 28);
       print_number(console, state.computer_count);
@@ -22,6 +39,7 @@ void show_board(GameState& state, Console& console) {
     }
     print_text(console, "", LineEnd::end);
   }
+  state.row = 9;
   print_text(console, "", LineEnd::end);
 }
 

@@ -10,15 +10,15 @@ namespace korvale {
 
 namespace {
 
-// Scores the square (row, col) if it is a legal move for the computer and
-// keeps it in best_score, best_row and best_col when it wins, by score or by
-// the draw of a tie.
-void consider_square(GameState& state, RandomState& random) {
-  if (cell(state, state.row, state.col) != 0) return;
-  test_adjacent(state);
+// Scores the square (row, col), whose whole indices are r and c, if it is a
+// legal move for the computer and keeps it in best_score, best_row and
+// best_col when it wins, by score or by the draw of a tie.
+void consider_square(GameState& state, RandomState& random, int r, int c) {
+  if (cell_at(state, r, c) != 0) return;
+  test_adjacent_at(state, r, c);
   if (state.adjacent_flag == 0) return;
   state.flip_mode = -1;
-  count_or_flip(state);
+  count_or_flip_at(state, r, c);
   if (state.flip_count == 0) return;
   float score = state.flip_count;
   if ((state.row - 1) * (state.row - 8) == 0) score += state.strategy_bonus;
@@ -38,9 +38,17 @@ TurnOutcome choose_computer_move(GameState& state, Console& console, RandomState
   state.best_col = 0;
   state.mover_piece = state.computer_piece;
   state.opponent_piece = state.human_piece;
-  for (state.row = 1; state.row <= 8; state.row += 1) {
-    for (state.col = 1; state.col <= 8; state.col += 1) consider_square(state, random);
+  // Row by row, each from column 1 to 8, row and col kept as reals beside
+  // the whole indices; the scan ends with both at 9, one past the last.
+  for (int r = 1; r <= 8; ++r) {
+    state.row = static_cast<float>(r);
+    for (int c = 1; c <= 8; ++c) {
+      state.col = static_cast<float>(c);
+      consider_square(state, random, r, c);
+    }
   }
+  state.row = 9;
+  state.col = 9;
 
   if (state.best_score <= 0) {
     print_text(console, "I HAVE TO FORFEIT MY MOVE", LineEnd::end);

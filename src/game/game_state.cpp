@@ -9,28 +9,29 @@ namespace korvale {
 
 namespace {
 
-// The fixed tables: the row and column change of directions 1..8 and the
-// letters of columns 1..8.
-constexpr std::array<float, 8> row_steps = {0, -1, -1, -1, 0, 1, 1, 1};
-constexpr std::array<float, 8> col_steps = {1, 1, 0, -1, -1, -1, 0, 1};
+// The fixed table of the letters of columns 1..8.
 constexpr std::array<const char*, 8> letters = {"A", "B", "C", "D", "E", "F", "G", "H"};
 
 // The grid index of a real, refusing anything outside rows or columns 0..9.
 std::size_t grid_index(float value) {
   const int index = to_index(value);
-  if (index < 0 || index > 9) throw std::out_of_range("square outside the bordered grid");
+  if (index < 0 || index > 9) outside_grid();
   return static_cast<std::size_t>(index);
 }
 
 }  // namespace
 
+void outside_grid() {
+  throw std::out_of_range("square outside the bordered grid");
+}
+
 void fill_fixed_tables(GameState& state) {
   state.x_value = -1;
   state.o_value = 1;
-  state.cell_symbols = {"X", ".", "O"};
+  state.cell_symbols = {'X', '.', 'O'};
   for (std::size_t k = 1; k <= 8; ++k) {
-    state.row_step[k] = row_steps[k - 1];
-    state.col_step[k] = col_steps[k - 1];
+    state.row_step[k] = static_cast<float>(direction_row_steps[k]);
+    state.col_step[k] = static_cast<float>(direction_col_steps[k]);
     state.column_letters[k] = letters[k - 1];
   }
 }
@@ -55,7 +56,7 @@ float cell(const GameState& state, float r, float c) {
   return state.board[grid_index(r)][grid_index(c)];
 }
 
-const std::string& symbol_of(const GameState& state, float value) {
+char symbol_of_real(const GameState& state, float value) {
   const int index = to_index(value + 1);
   if (index < 0 || index > 2) throw std::out_of_range("cell value without a symbol");
   return state.cell_symbols[static_cast<std::size_t>(index)];

@@ -6,10 +6,18 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace korvale {
+
+// The eight directions as whole steps, for directions 1..8 (entry 0
+// unused): right, up-right, up, up-left, left, down-left, down, down-right;
+// rows grow downwards. fill_fixed_tables puts them into row_step and
+// col_step as reals.
+inline constexpr std::array<int, 9> direction_row_steps = {0, 0, -1, -1, -1, 0, 1, 1, 1};
+inline constexpr std::array<int, 9> direction_col_steps = {0, 1, 1, 0, -1, -1, -1, 0, 1};
 
 struct GameState {
   // Cell values, [row 0..9][column 0..9]. Rows and columns 1 to 8 are the
@@ -17,14 +25,14 @@ struct GameState {
   // and column 9 are a border that always holds 0, so every scan outward
   // from a playing square meets an empty cell before it leaves the grid.
   std::array<std::array<float, 10>, 10> board{};
-  // The eight directions, entries 1..8 (entry 0 unused): right, up-right,
-  // up, up-left, left, down-left, down, down-right; rows grow downwards.
+  // The row and column change of the eight directions, entries 1..8 (entry
+  // 0 unused): direction_row_steps and direction_col_steps as reals.
   std::array<float, 9> row_step{};
   std::array<float, 9> col_step{};
   // "A" to "H" for columns 1..8 (entry 0 unused).
   std::array<std::string, 9> column_letters{};
-  // The symbol of a cell, indexed by cell value + 1: "X", ".", "O".
-  std::array<std::string, 3> cell_symbols{};
+  // The symbol of a cell, one character, indexed by cell value + 1: X, ., O.
+  std::array<char, 3> cell_symbols{};
 
   float strategy_bonus = 0;  // 0, or 2 for the best strategy
   std::string answer;        // the last answer read from the user
@@ -63,8 +71,38 @@ void set_up_board(GameState& state);
 float& cell(GameState& state, float r, float c);
 float cell(const GameState& state, float r, float c);
 
-// The symbol shown for a cell value.
-const std::string& symbol_of(const GameState& state, float value);
+// Throws the std::out_of_range of a square outside the bordered grid.
+[[noreturn]] void outside_grid();
+
+// Whether a real is a whole number 0..9, a grid index as it stands (to_index
+// gives it back unchanged); if so, `index` is that number.
+inline bool whole_grid_index(float value, int& index) {
+  if (!(value >= 0 && value <= 9)) return false;
+  index = static_cast<int>(value);
+  return static_cast<float>(index) == value;
+}
+
+// The cell at whole-number indices r and c, for the routines whose indices
+// are whole numbers already (the loops over the squares, the walks of the
+// move rules): the same cell as cell(state, r, c) with r and c as reals,
+// and for any r and c in -32768..32767 the same refusal of an index outside
+// 0..9, without the rounding of to_index.
+inline float& cell_at(GameState& state, int r, int c) {
+  if (static_cast<unsigned>(r) > 9 || static_cast<unsigned>(c) > 9) outside_grid();
+  return state.board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+}
+
+// The symbol shown for a cell value: cell_symbols at the index to_index
+// gives value + 1; an index outside 0..2 throws std::out_of_range.
+char symbol_of_real(const GameState& state, float value);
+// The same, the values of the playing squares (-1, 0, +1) looked up as they
+// stand without the index rule, which leaves them unchanged.
+inline char symbol_of(const GameState& state, float value) {
+  if (value == -1) return state.cell_symbols[0];
+  if (value == 0) return state.cell_symbols[1];
+  if (value == 1) return state.cell_symbols[2];
+  return symbol_of_real(state, value);
+}
 
 // The letter of column c (1..8).
 const std::string& column_letter(const GameState& state, float c);

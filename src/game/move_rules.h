@@ -19,4 +19,11 @@ void test_adjacent(GameState& state);
 // flip_count.
 void count_or_flip(GameState& state);
 
+// The same two for a square the caller also holds as whole indices r and c
+// (the computer's scan): when (row, col) is the playing square (r, c), the
+// rules go on whole indices straight away, without taking row and col
+// apart again; otherwise as above.
+void test_adjacent_at(GameState& state, int r, int c);
+void count_or_flip_at(GameState& state, int r, int c);
+
 }  // namespace korvale

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "game/board_fixture.h"
+#include "services/numeric/reals.h"
 
 namespace korvale {
 namespace {
@@ -74,6 +76,44 @@ TEST_F(GameStateTest, CellAccessStaysInsideTheBorderedGrid) {
   for (const auto& square : outside) {
     SCOPED_TRACE(::testing::Message() << square[0] << ", " << square[1]);
     EXPECT_THROW(cell(state, square[0], square[1]), std::out_of_range);
+  }
+}
+
+// The whole-index road to a cell is the index rule's road for every whole
+// number: the same cell, or the same refusal outside the bordered grid.
+TEST_F(GameStateTest, WholeIndexCellIsTheRealIndexCell) {
+  const int far[] = {-32768, -32767, -1000, 1000, 32766, 32767};
+  std::vector<int> indices(far, far + 6);
+  for (int i = -40; i <= 40; ++i) indices.push_back(i);
+  for (const int r : indices) {
+    for (const int c : indices) {
+      SCOPED_TRACE(::testing::Message() << r << ", " << c);
+      const float real_r = static_cast<float>(r);
+      const float real_c = static_cast<float>(c);
+      const bool inside = r >= 0 && r <= 9 && c >= 0 && c <= 9;
+      if (inside) {
+        ASSERT_EQ(&cell_at(state, r, c), &cell(state, real_r, real_c));
+      } else {
+        ASSERT_THROW(cell(state, real_r, real_c), std::out_of_range);
+        ASSERT_THROW(cell_at(state, r, c), std::out_of_range);
+      }
+    }
+  }
+}
+
+// A real is taken as a whole grid index exactly when it is a whole number
+// 0..9, and then as that number.
+TEST_F(GameStateTest, WholeGridIndexOnlyForWholeNumbersOfTheGrid) {
+  const float whole[] = {0, -0.0f, 1, 4, 8, 9};
+  for (const float value : whole) {
+    int index = -1;
+    ASSERT_TRUE(whole_grid_index(value, index)) << value;
+    ASSERT_EQ(index, to_index(value));
+  }
+  const float other[] = {-1, 10, 0.5f, 4.4f, 8.999999f, 9.000001f, 1e-40f, -1e-40f, 1e9f};
+  for (const float value : other) {
+    int index = -1;
+    ASSERT_FALSE(whole_grid_index(value, index)) << value;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "game/board_fixture.h"
 
@@ -215,6 +216,125 @@ TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
           ASSERT_EQ(state.board[9][i], 0);
           ASSERT_EQ(state.board[i][0], 0);
           ASSERT_EQ(state.board[i][9], 0);
+        }
+      }
+    }
+  }
+}
+
+// A square given by whole numbers takes the whole-index road, the same square
+// a quarter off takes the index rule's road at every cell (r + 0.25 + k
+// rounds to r + k); both must count, flip and refuse alike. The border is
+// random too, so that some walks leave the grid.
+TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
+  std::mt19937 generator(11);
+  std::uniform_int_distribution<int> cell_value(-1, 1);
+  std::uniform_int_distribution<int> border_chance(0, 9);
+  for (int trial = 0; trial < 200; ++trial) {
+    GameState board_only = state;
+    const bool spoilt_border = border_chance(generator) == 0;
+    for (std::size_t r = 0; r <= 9; ++r) {
+      for (std::size_t c = 0; c <= 9; ++c) {
+        const bool border = r == 0 || r == 9 || c == 0 || c == 9;
+        if (border && !spoilt_border) continue;
+        board_only.board[r][c] = static_cast<float>(cell_value(generator));
+      }
+    }
+    for (float r = 0; r <= 9; r += 1) {
+      for (float c = 0; c <= 9; c += 1) {
+        for (const float mode : {-1.0f, 1.0f}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "trial " << trial << " at " << r << ", " << c << " mode " << mode);
+          GameState whole = board_only;
+          GameState real = board_only;
+          for (GameState* each : {&whole, &real}) {
+            each->mover_piece = -1;
+            each->opponent_piece = 1;
+            each->flip_mode = mode;
+            each->flip_count = 99;
+            each->adjacent_flag = 99;
+          }
+          whole.row = r;
+          whole.col = c;
+          real.row = r + 0.25f;
+          real.col = c + 0.25f;
+          bool whole_refused = false;
+          bool real_refused = false;
+          try {
+            test_adjacent(whole);
+            count_or_flip(whole);
+          } catch (const std::out_of_range&) {
+            whole_refused = true;
+          }
+          try {
+            test_adjacent(real);
+            count_or_flip(real);
+          } catch (const std::out_of_range&) {
+            real_refused = true;
+          }
+          ASSERT_EQ(whole_refused, real_refused);
+          ASSERT_EQ(whole.adjacent_flag, real.adjacent_flag);
+          ASSERT_EQ(whole.flip_count, real.flip_count);
+          ASSERT_EQ(whole.board, real.board);
+        }
+      }
+    }
+  }
+}
+
+// The rules for a square also given as whole indices agree with the rules
+// on row and col alone, whether the indices name that square or another
+// (then they are not used), on boards with and without a sound border.
+TEST_F(MoveRules, RulesAtWholeIndicesAgreeWithTheRulesOnRowAndCol) {
+  std::mt19937 generator(13);
+  std::uniform_int_distribution<int> cell_value(-1, 1);
+  std::uniform_int_distribution<int> border_chance(0, 9);
+  for (int trial = 0; trial < 100; ++trial) {
+    GameState board_only = state;
+    const bool spoilt_border = border_chance(generator) == 0;
+    for (std::size_t r = 0; r <= 9; ++r) {
+      for (std::size_t c = 0; c <= 9; ++c) {
+        const bool border = r == 0 || r == 9 || c == 0 || c == 9;
+        if (border && !spoilt_border) continue;
+        board_only.board[r][c] = static_cast<float>(cell_value(generator));
+      }
+    }
+    for (int r = 0; r <= 9; ++r) {
+      for (int c = 0; c <= 9; ++c) {
+        for (const int named_row : {r, r + 1}) {
+          for (const float mode : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " at " << r << ", " << c
+                                              << " named row " << named_row << " mode " << mode);
+            GameState plain = board_only;
+            GameState at = board_only;
+            for (GameState* each : {&plain, &at}) {
+              each->mover_piece = 1;
+              each->opponent_piece = -1;
+              each->flip_mode = mode;
+              each->flip_count = 99;
+              each->adjacent_flag = 99;
+              each->row = static_cast<float>(r);
+              each->col = static_cast<float>(c);
+            }
+            bool plain_refused = false;
+            bool at_refused = false;
+            try {
+              test_adjacent(plain);
+              count_or_flip(plain);
+            } catch (const std::out_of_range&) {
+              plain_refused = true;
+            }
+            try {
+              test_adjacent_at(at, named_row, c);
+              count_or_flip_at(at, named_row, c);
+            } catch (const std::out_of_range&) {
+              at_refused = true;
+            }
+            ASSERT_EQ(plain_refused, at_refused);
+            ASSERT_EQ(plain.adjacent_flag, at.adjacent_flag);
+            ASSERT_EQ(plain.flip_count, at.flip_count);
+            ASSERT_EQ(plain.board, at.board);
+          }
         }
       }
     }

@@ -45,7 +45,7 @@ void write_run(Console& console, std::string_view text) {
   if (console.output_is_terminal) {
     for (const char c : text) write_char(console, static_cast<unsigned char>(c));
   } else {
-    console.terminal.write(text);
+    console.terminal.append(text);
     console.stream_column += static_cast<int>(text.size());
   }
 }
@@ -61,7 +61,7 @@ void write_char(Console& console, unsigned char code) {
     mirror_put(console.mirror, console.terminal, row, col, code);
   } else {
     const char byte = static_cast<char>(code);
-    console.terminal.write(std::string_view(&byte, 1));
+    console.terminal.append(byte);
     ++console.stream_column;
   }
 }
@@ -70,7 +70,8 @@ void write_line_end(Console& console) {
   if (console.output_is_terminal) {
     screen_line_end_mirrored(console);
   } else {
-    console.terminal.write("\r\n");
+    console.terminal.append('\r');
+    console.terminal.append('\n');
     console.stream_column = 1;
   }
 }
@@ -79,7 +80,7 @@ void write_beep(Console& console) {
   if (console.output_is_terminal) {
     mirror_bell(console.terminal);
   } else {
-    console.terminal.write("\a");
+    console.terminal.append("\a");
   }
 }
 
@@ -116,9 +117,10 @@ void print_text(Console& console, std::string_view text, LineEnd line_end) {
 }
 
 void print_number(Console& console, float value) {
-  const std::string text = number_text(value);
-  apply_fit_rule(console, text.size());
-  write_run(console, text);
+  char text[longest_number_text];
+  const std::string_view number(text, write_number_text(value, text));
+  apply_fit_rule(console, number.size());
+  write_run(console, number);
 }
 
 void tab_to(Console& console, std::int16_t n) {

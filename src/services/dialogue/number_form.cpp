@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,6 @@ namespace korvale {
 namespace {
 
 constexpr int significant_digits = 7;
-
-// The longest form: a sign, seven digits, the point, "E+38" and the blank.
-constexpr std::size_t longest_text = 14;
 
 // The exact decimal expansion of a finite, non-zero magnitude: its digits
 // without leading or trailing zeros, and the power of ten of the last one.
@@ -66,8 +64,9 @@ void expand(std::uint32_t significand, int binary_exponent, float magnitude, Exp
 }
 
 // Writes the digits of the number form of `value` at `out` and gives their
-// number.
-std::size_t write_digits(float value, char* out) {
+// number. Kept out of line, so that the printing of a board's small whole
+// numbers, which write_number_text does itself, carries none of its frame.
+[[gnu::noinline]] std::size_t write_digits(float value, char* out) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t significand = bits & 0x7FFFFF;
@@ -156,16 +155,33 @@ std::size_t write_digits(float value, char* out) {
 }  // namespace
 
 std::string number_digits(float value) {
-  char text[longest_text];
+  char text[longest_number_text];
   return std::string(text, write_digits(value, text));
 }
 
+std::size_t write_number_text(float value, char* out) {
+  out[0] = value < 0 ? '-' : ' ';
+  // A whole number of one or two digits (the rows and counts of the board)
+  // is written straight away: its digits are its form.
+  const float magnitude = std::fabs(value);
+  if (magnitude >= 1 && magnitude < 100) {
+    const auto whole = static_cast<unsigned>(magnitude);
+    if (static_cast<float>(whole) == magnitude) {
+      std::size_t length = 1;
+      if (whole >= 10) out[length++] = static_cast<char>('0' + whole / 10);
+      out[length++] = static_cast<char>('0' + whole % 10);
+      out[length++] = ' ';
+      return length;
+    }
+  }
+  const std::size_t length = 1 + write_digits(value, out + 1);
+  out[length] = ' ';
+  return length + 1;
+}
+
 std::string number_text(float value) {
-  char text[longest_text];
-  text[0] = value < 0 ? '-' : ' ';
-  const std::size_t length = 1 + write_digits(value, text + 1);
-  text[length] = ' ';
-  return std::string(text, length + 1);
+  char text[longest_number_text];
+  return std::string(text, write_number_text(value, text));
 }
 
 }  // namespace korvale

@@ -1,6 +1,7 @@
 // A single-precision real in its printed form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvale {
@@ -15,5 +16,14 @@ std::string number_digits(float value);
 // The whole number text: a minus sign for a negative value, a blank for any
 // other (zero included), the digits, and one blank.
 std::string number_text(float value);
+
+// The longest number text: a sign, seven digits, the point, "E+38" and the
+// blank.
+inline constexpr std::size_t longest_number_text = 14;
+
+// The number text of `value` written at `out`, which has room for
+// longest_number_text characters; gives its length. number_text without a
+// string, for the printing of a number.
+std::size_t write_number_text(float value, char* out);
 
 }  // namespace korvale

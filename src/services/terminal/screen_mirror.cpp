@@ -140,7 +140,7 @@ std::vector<std::string> size_notice_rows(TerminalSize size) {
 
 void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
   // Setting the region homes the cursor.
-  terminal.write("\x1b[1;24r\x1b[?25l");
+  terminal.append("\x1b[1;24r\x1b[?25l");
   mirror.known = true;
   mirror.row_known = true;
   mirror.row = 1;
@@ -155,7 +155,7 @@ void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsi
   std::string out;
   place(mirror, out, row, col);
   put_at_cursor(mirror, out, col, code);
-  terminal.write(out);
+  terminal.append(out);
 }
 
 void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int to_row,
@@ -173,7 +173,7 @@ void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int
   mirror.row_known = true;
   mirror.row = to_row;
   mirror.col = 1;
-  terminal.write(out);
+  terminal.append(out);
 }
 
 void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
@@ -181,11 +181,11 @@ void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
   std::string out;
   place(mirror, out, 1, 1);
   out += "\x1b[2J";
-  terminal.write(out);
+  terminal.append(out);
 }
 
 void mirror_bell(Terminal& terminal) {
-  terminal.write("\a");
+  terminal.append("\a");
 }
 
 void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int col,
@@ -201,11 +201,11 @@ void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int c
   set_shape(mirror, out, shape, linux_console);
   if (!mirror.cursor_visible) out += "\x1b[?25h";
   mirror.cursor_visible = true;
-  if (!out.empty()) terminal.write(out);
+  if (!out.empty()) terminal.append(out);
 }
 
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal) {
-  if (mirror.cursor_visible && !mirror.stale) terminal.write("\x1b[?25l");
+  if (mirror.cursor_visible && !mirror.stale) terminal.append("\x1b[?25l");
   mirror.cursor_visible = false;
 }
 
@@ -236,7 +236,7 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
     set_shape(mirror, out, mirror.shape, terminal.is_linux_console());
     out += "\x1b[?25h";
   }
-  terminal.write(out);
+  terminal.append(out);
 }
 
 void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size) {
@@ -250,7 +250,7 @@ void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize s
     out += 'H';
     out += rows[i];
   }
-  terminal.write(out);
+  terminal.append(out);
   mirror.stale = true;
   mirror.notice_rows = static_cast<int>(rows.size());
   mirror.known = false;
@@ -287,9 +287,9 @@ void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
   }
   // In short pieces, which need no memory beyond the string's own room: an
   // ending may come from an exhausted heap.
-  terminal.write(out);
-  if (mirror.shape_set) terminal.write(terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q");
-  terminal.write("\x1b[?25h");
+  terminal.append(out);
+  if (mirror.shape_set) terminal.append(terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q");
+  terminal.append("\x1b[?25h");
   mirror.shape_set = false;
   mirror.cursor_visible = true;
 }

@@ -4,7 +4,9 @@
 // one, tests/support has a fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korvale {
@@ -53,6 +55,26 @@ class Terminal {
   // for input flushes first.
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  // The same as write(bytes), without the call through the interface when
+  // the bytes fit in the room the terminal lends in its output buffer
+  // (put_at_ up to put_end_); otherwise, or when it lends none, through
+  // write. The console writes every character through here.
+  void append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() <= static_cast<std::size_t>(put_end_ - put_at_)) {
+      std::memcpy(put_at_, bytes.data(), bytes.size());
+      put_at_ += bytes.size();
+    } else {
+      write(bytes);
+    }
+  }
+  void append(char byte) {
+    if (put_at_ != put_end_) {
+      *put_at_++ = byte;
+    } else {
+      write(std::string_view(&byte, 1));
+    }
+  }
   // One line straight to the standard error, if it is open: the report of a
   // StreamFailure. Never throws, never waits long.
   virtual void write_error_line(std::string_view line) = 0;
@@ -83,6 +105,14 @@ class Terminal {
   virtual TerminalSize size() = 0;
   // The Linux virtual console, whose cursor-size sequence has a half block.
   virtual bool is_linux_console() const = 0;
+
+ protected:
+  // The room in the output buffer that append may fill: bytes go in at
+  // put_at_, up to put_end_. A terminal that buffers its output keeps them
+  // pointing into its buffer (put_at_ is then where its next byte goes); one
+  // that lends no room leaves both null, and every append is a write.
+  char* put_at_ = nullptr;
+  char* put_end_ = nullptr;
 };
 
 }  // namespace korvale

@@ -271,6 +271,9 @@ bool shell_can_continue() {
 
 PosixTerminal::PosixTerminal()
     : input_terminal_(isatty(STDIN_FILENO) == 1), output_terminal_(isatty(STDOUT_FILENO) == 1) {
+  // The whole output buffer is the room append fills.
+  put_at_ = output_.data();
+  put_end_ = output_.data() + output_.size();
   if (output_terminal_) {
     linux_console_ = on_linux_console(STDOUT_FILENO);
   } else if (input_terminal_) {
@@ -372,18 +375,19 @@ void PosixTerminal::give_back() {
 
 void PosixTerminal::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (output_length_ == output_.size()) flush();
-    const std::size_t n = std::min(bytes.size(), output_.size() - output_length_);
-    std::memcpy(output_.data() + output_length_, bytes.data(), n);
-    output_length_ += n;
+    if (put_at_ == put_end_) flush();
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(put_end_ - put_at_));
+    std::memcpy(put_at_, bytes.data(), n);
+    put_at_ += n;
     bytes.remove_prefix(n);
   }
 }
 
 bool PosixTerminal::write_out() {
+  const std::size_t length = static_cast<std::size_t>(put_at_ - output_.data());
   std::size_t done = 0;
-  while (done < output_length_) {
-    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + done, output_length_ - done);
+  while (done < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + done, length - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -397,17 +401,17 @@ bool PosixTerminal::write_out() {
       poll(&writable, 1, -1);
     } else {
       output_error_ = n < 0 ? errno : EIO;
-      output_length_ = 0;
+      put_at_ = output_.data();
       return false;
     }
   }
-  output_length_ = 0;
+  put_at_ = output_.data();
   return true;
 }
 
 void PosixTerminal::flush() {
   if (output_failed_) {
-    output_length_ = 0;
+    put_at_ = output_.data();
     return;
   }
   if (write_out()) return;

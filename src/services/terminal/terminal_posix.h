@@ -37,7 +37,8 @@ class PosixTerminal : public Terminal {
   void give_back() override;
 
   // Into a buffer of fixed size, written out when it is full: no output
-  // ever needs memory the run did not have at start.
+  // ever needs memory the run did not have at start. Terminal::append fills
+  // the same buffer directly while there is room.
   void write(std::string_view bytes) override;
   // Writes the whole buffer, across short writes and interruptions. The
   // first write error throws StreamFailure; the output is dropped from then
@@ -85,9 +86,11 @@ class PosixTerminal : public Terminal {
   // The terminal's own suspend character, -1 when its settings have none
   // (signals off, or the character disabled).
   int suspend_character_ = -1;
-  std::array<char, 65536> output_{};
-  std::size_t output_length_ = 0;
-  std::array<unsigned char, 4096> input_{};
+  // The output buffer; the bytes waiting in it run from its start up to
+  // put_at_ (Terminal's), the rest of it is the room append fills. Neither
+  // buffer is cleared at start: no byte of them is read before it is written.
+  std::array<char, 65536> output_;
+  std::array<unsigned char, 4096> input_;
   std::size_t input_at_ = 0;
   std::size_t input_length_ = 0;
   // The signal handling found at take_over, put back by give_back; handled_
