@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -222,24 +223,58 @@ TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
   }
 }
 
-// A square given by whole numbers takes the whole-index road, the same square
-// a quarter off takes the index rule's road at every cell (r + 0.25 + k
-// rounds to r + k); both must count, flip and refuse alike. The border is
-// random too, so that some walks leave the grid.
-TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
-  std::mt19937 generator(11);
+// A board of random pieces on the playing squares; one time in ten the
+// border is random too, so that some walks leave the grid.
+GameState random_board(const GameState& base, std::mt19937& generator) {
   std::uniform_int_distribution<int> cell_value(-1, 1);
   std::uniform_int_distribution<int> border_chance(0, 9);
-  for (int trial = 0; trial < 200; ++trial) {
-    GameState board_only = state;
-    const bool spoilt_border = border_chance(generator) == 0;
-    for (std::size_t r = 0; r <= 9; ++r) {
-      for (std::size_t c = 0; c <= 9; ++c) {
-        const bool border = r == 0 || r == 9 || c == 0 || c == 9;
-        if (border && !spoilt_border) continue;
-        board_only.board[r][c] = static_cast<float>(cell_value(generator));
-      }
+  GameState board_only = base;
+  const bool spoilt_border = border_chance(generator) == 0;
+  for (std::size_t r = 0; r <= 9; ++r) {
+    for (std::size_t c = 0; c <= 9; ++c) {
+      const bool border = r == 0 || r == 9 || c == 0 || c == 9;
+      if (border && !spoilt_border) continue;
+      board_only.board[r][c] = static_cast<float>(cell_value(generator));
     }
+  }
+  return board_only;
+}
+
+// The adjacency test and the count (or flip) on `state`, through `rules`;
+// whether they refused the square as outside the grid.
+bool refused(GameState& state, const std::function<void(GameState&)>& rules) {
+  try {
+    rules(state);
+  } catch (const std::out_of_range&) {
+    return true;
+  }
+  return false;
+}
+
+// Two runs of the rules agree: the same refusal, flag, count and board.
+void expect_same_outcome(GameState& a, const std::function<void(GameState&)>& rules_a, GameState& b,
+                         const std::function<void(GameState&)>& rules_b) {
+  const bool a_refused = refused(a, rules_a);
+  const bool b_refused = refused(b, rules_b);
+  ASSERT_EQ(a_refused, b_refused);
+  ASSERT_EQ(a.adjacent_flag, b.adjacent_flag);
+  ASSERT_EQ(a.flip_count, b.flip_count);
+  ASSERT_EQ(a.board, b.board);
+}
+
+void plain_rules(GameState& state) {
+  test_adjacent(state);
+  count_or_flip(state);
+}
+
+// A square given by whole numbers takes the whole-index road, the same square
+// a quarter off takes the index rule's road at every cell (r + 0.25 + k
+// rounds to r + k); both must count, flip and refuse alike, inside the grid
+// and where a spoilt border lets a walk leave it.
+TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
+  std::mt19937 generator(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    const GameState board_only = random_board(state, generator);
     for (float r = 0; r <= 9; r += 1) {
       for (float c = 0; c <= 9; c += 1) {
         for (const float mode : {-1.0f, 1.0f}) {
@@ -258,24 +293,7 @@ TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
           whole.col = c;
           real.row = r + 0.25f;
           real.col = c + 0.25f;
-          bool whole_refused = false;
-          bool real_refused = false;
-          try {
-            test_adjacent(whole);
-            count_or_flip(whole);
-          } catch (const std::out_of_range&) {
-            whole_refused = true;
-          }
-          try {
-            test_adjacent(real);
-            count_or_flip(real);
-          } catch (const std::out_of_range&) {
-            real_refused = true;
-          }
-          ASSERT_EQ(whole_refused, real_refused);
-          ASSERT_EQ(whole.adjacent_flag, real.adjacent_flag);
-          ASSERT_EQ(whole.flip_count, real.flip_count);
-          ASSERT_EQ(whole.board, real.board);
+          ASSERT_NO_FATAL_FAILURE(expect_same_outcome(whole, plain_rules, real, plain_rules));
         }
       }
     }
@@ -287,18 +305,8 @@ TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
 // (then they are not used), on boards with and without a sound border.
 TEST_F(MoveRules, RulesAtWholeIndicesAgreeWithTheRulesOnRowAndCol) {
   std::mt19937 generator(13);
-  std::uniform_int_distribution<int> cell_value(-1, 1);
-  std::uniform_int_distribution<int> border_chance(0, 9);
   for (int trial = 0; trial < 100; ++trial) {
-    GameState board_only = state;
-    const bool spoilt_border = border_chance(generator) == 0;
-    for (std::size_t r = 0; r <= 9; ++r) {
-      for (std::size_t c = 0; c <= 9; ++c) {
-        const bool border = r == 0 || r == 9 || c == 0 || c == 9;
-        if (border && !spoilt_border) continue;
-        board_only.board[r][c] = static_cast<float>(cell_value(generator));
-      }
-    }
+    const GameState board_only = random_board(state, generator);
     for (int r = 0; r <= 9; ++r) {
       for (int c = 0; c <= 9; ++c) {
         for (const int named_row : {r, r + 1}) {
@@ -316,24 +324,11 @@ TEST_F(MoveRules, RulesAtWholeIndicesAgreeWithTheRulesOnRowAndCol) {
               each->row = static_cast<float>(r);
               each->col = static_cast<float>(c);
             }
-            bool plain_refused = false;
-            bool at_refused = false;
-            try {
-              test_adjacent(plain);
-              count_or_flip(plain);
-            } catch (const std::out_of_range&) {
-              plain_refused = true;
-            }
-            try {
-              test_adjacent_at(at, named_row, c);
-              count_or_flip_at(at, named_row, c);
-            } catch (const std::out_of_range&) {
-              at_refused = true;
-            }
-            ASSERT_EQ(plain_refused, at_refused);
-            ASSERT_EQ(plain.adjacent_flag, at.adjacent_flag);
-            ASSERT_EQ(plain.flip_count, at.flip_count);
-            ASSERT_EQ(plain.board, at.board);
+            const auto rules_at = [named_row, c](GameState& s) {
+              test_adjacent_at(s, named_row, c);
+              count_or_flip_at(s, named_row, c);
+            };
+            ASSERT_NO_FATAL_FAILURE(expect_same_outcome(plain, plain_rules, at, rules_at));
           }
         }
       }
