@@ -29,6 +29,8 @@ class StreamTerminal : public korvale::Terminal {
   void pause(int) override {}
   std::int64_t now_ms() override { return 0; }
   bool take_repaint_request() override { return false; }
+  void await_repaint_request(int) override {}
+  korvale::TerminalSize size() override { return {}; }
   bool is_linux_console() const override { return false; }
 
   std::string tail;  // the last bytes written
