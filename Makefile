@@ -35,7 +35,7 @@ test:
 	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tools/format-check.sh
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The in-process benchmarks (Google Benchmark) of the release build; the
 # figures through pipes against a minimal C program are tools/bench-startup.sh.
@@ -50,7 +50,7 @@ sanitize:
 	@CXX=clang++ $(CONFIGURE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON \
 	  -DKORVALE_TESTS=ON
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 fuzz:
 	@tools/deps.sh fuzz
