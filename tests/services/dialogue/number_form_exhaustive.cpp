@@ -4,9 +4,9 @@
 // table of base-10^9 numbers. The reference cuts and lays out the digits
 // as the form is defined, one string operation at a time.
 //
-//   korvale_number_form_exhaustive [STEP]
+//   korvale_number_form_exhaustive [STRIDE]
 //
-// checks the bit patterns 0, STEP, 2 STEP, ... up to 2^32 - 1 (STEP 1: all
+// checks the bit patterns 0, STRIDE, 2 STRIDE, ... up to 2^32 - 1 (STRIDE 1: all
 // of them, a few minutes on many cores) and prints the number checked and
 // the first differences; the exit status is 1 when there is one.
 #include <algorithm>
@@ -118,9 +118,9 @@ std::string reference_text(float value, const PowerTables& powers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t step = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
-  if (step == 0) {
-    std::fprintf(stderr, "usage: %s [STEP]\n", argv[0]);
+  const std::uint64_t stride = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
+  if (stride == 0) {
+    std::fprintf(stderr, "usage: %s [STRIDE]\n", argv[0]);
     return 2;
   }
   const PowerTables powers;
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
     for (;;) {
       const std::uint64_t start = next_chunk.fetch_add(1) * chunk;
       if (start >= patterns) break;
-      // The first pattern of the chunk that is a multiple of the step.
-      for (std::uint64_t bits = (start + step - 1) / step * step;
-           bits < std::min(start + chunk, patterns); bits += step) {
+      // The first pattern of the chunk that is a multiple of the stride.
+      for (std::uint64_t bits = (start + stride - 1) / stride * stride;
+           bits < std::min(start + chunk, patterns); bits += stride) {
         const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         const std::string got = korvale::number_text(value);
         const std::string expected = reference_text(value, powers);
