@@ -144,6 +144,14 @@ struct termios raw_settings(const struct termios& own) {
   return raw;
 }
 
+// Puts `settings` on the terminal at once (TCSANOW: keys typed ahead stay
+// in the input, nothing waits for output to drain), again when a signal
+// cut the call short.
+void apply_settings(int fd, const struct termios& settings) {
+  while (tcsetattr(fd, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+}
+
 // Whether the process may change the terminal on `fd`: it is in the
 // terminal's foreground, or the terminal has no job control. A process
 // continued in the background leaves the terminal to the shell.
@@ -335,11 +343,7 @@ void PosixTerminal::take_over() {
   handle(SIGCONT, on_continue_signal, SA_RESTART, false);
   handle(SIGWINCH, on_resize_signal, SA_RESTART, false);
 
-  if (have_settings) {
-    // TCSANOW: keys typed ahead stay in the input.
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
-    }
-  }
+  if (have_settings) apply_settings(STDIN_FILENO, raw_mode);
 }
 
 void PosixTerminal::give_back() {
@@ -356,8 +360,7 @@ void PosixTerminal::give_back() {
   if (fd >= 0) {
     // Keys not read by the program do not leak into the shell.
     tcflush(fd, TCIFLUSH);
-    while (tcsetattr(fd, TCSANOW, &saved_settings) != 0 && errno == EINTR) {
-    }
+    apply_settings(fd, saved_settings);
   }
   settings_fd = -1;
   screen_fd = -1;
@@ -448,8 +451,7 @@ void PosixTerminal::suspend() {
   } else {
     // No stop after all: the terminal is taken again and the screen drawn.
     if (settings_fd >= 0) {
-      while (tcsetattr(settings_fd, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
-      }
+      apply_settings(settings_fd, raw_mode);
     }
     repaint_requested = 1;
   }
