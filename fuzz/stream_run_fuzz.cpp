@@ -24,7 +24,7 @@ class StreamTerminal : public korvale::Terminal {
   }
   void flush() override {}
   void write_error_line(std::string_view) override { std::abort(); }
-  int read_byte(int) override { return at_ < size_ ? data_[at_++] : korvale::input_end; }
+  int wait_byte(int) override { return at_ < size_ ? data_[at_++] : korvale::input_end; }
   void discard_input() override { at_ = size_; }
   void pause(int) override {}
   std::int64_t now_ms() override { return 0; }

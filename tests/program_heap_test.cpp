@@ -98,7 +98,7 @@ class FixedTerminal : public Terminal {
   }
   void flush() override {}
   void write_error_line(std::string_view line) override { write(line); }
-  int read_byte(int) override {
+  int wait_byte(int) override {
     return at_ < answers_.size() ? static_cast<unsigned char>(answers_[at_++]) : input_end;
   }
   void discard_input() override {}

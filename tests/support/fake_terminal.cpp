@@ -12,8 +12,7 @@ bool FakeTerminal::apply_next_resize() {
   return true;
 }
 
-int FakeTerminal::read_byte(int timeout_ms) {
-  flush();
+int FakeTerminal::wait_byte(int timeout_ms) {
   const bool waits = stdin_is_terminal && timeout_ms >= 0;
   if (resizes_done < resizes.size() && resizes[resizes_done].at <= read_at) {
     apply_next_resize();

@@ -30,7 +30,7 @@ class FakeTerminal : public Terminal {
     error_output += line;
     error_output += '\n';
   }
-  int read_byte(int timeout_ms) override;
+  int wait_byte(int timeout_ms) override;
   void discard_input() override;
   void pause(int milliseconds) override { clock_ms += milliseconds; }
   std::int64_t now_ms() override { return clock_ms; }

@@ -81,12 +81,15 @@ class Terminal {
 
   // The next byte of the standard input, 0..255; input_end at its end;
   // input_timeout when timeout_ms >= 0 and nothing came within it, or
-  // sooner when a repaint request arrives during such a wait. At a terminal
-  // the terminal's own suspend character is not handed out: it stops the
-  // program as a job-control shell expects (the terminal given back while
-  // stopped, taken again and a repaint requested at the continue), or does
-  // nothing where no shell could continue it.
-  virtual int read_byte(int timeout_ms) = 0;
+  // sooner when a repaint request arrives during such a wait. A byte already
+  // read in and lent (get_at_ up to get_end_) is handed out at once;
+  // otherwise the output goes out first, then the terminal waits. Every
+  // implementation gets the flush before the wait from here.
+  int read_byte(int timeout_ms) {
+    if (get_at_ != get_end_) return *get_at_++;
+    flush();
+    return wait_byte(timeout_ms);
+  }
   // Drops every byte typed so far and not yet read.
   virtual void discard_input() = 0;
   // Waits a fixed time.
@@ -107,6 +110,20 @@ class Terminal {
   virtual bool is_linux_console() const = 0;
 
  protected:
+  // The wait behind read_byte, called with the output flushed and nothing
+  // lent: the next byte as read_byte gives it. At a terminal the terminal's
+  // own suspend character is not handed out: it stops the program as a
+  // job-control shell expects (the terminal given back while stopped, taken
+  // again and a repaint requested at the continue), or does nothing where no
+  // shell could continue it.
+  virtual int wait_byte(int timeout_ms) = 0;
+
+  // The input already read in that read_byte may hand out without a call:
+  // bytes from get_at_ up to get_end_. A terminal that lends none leaves
+  // both null.
+  const unsigned char* get_at_ = nullptr;
+  const unsigned char* get_end_ = nullptr;
+
   // The room in the output buffer that append may fill: bytes go in at
   // put_at_, up to put_end_. A terminal that buffers its output keeps them
   // pointing into its buffer (put_at_ is then where its next byte goes); one

@@ -371,6 +371,7 @@ void PosixTerminal::give_back() {
   }
   sigaltstack(&previous_signal_stack_, nullptr);
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  get_at_ = get_end_ = nullptr;
   input_at_ = input_length_;
   suspend_character_ = -1;
   taken_over_ = false;
@@ -457,12 +458,33 @@ void PosixTerminal::suspend() {
   }
 }
 
-int PosixTerminal::read_byte(int timeout_ms) {
+void PosixTerminal::take_back_lent_input() {
+  if (get_at_ != nullptr) input_at_ = static_cast<std::size_t>(get_at_ - input_.data());
+  get_at_ = get_end_ = nullptr;
+}
+
+void PosixTerminal::lend_input() {
+  // Up to the next suspend character, which only the wait may hand on.
+  const unsigned char* const from = input_.data() + input_at_;
+  const unsigned char* to = input_.data() + input_length_;
+  if (suspend_character_ >= 0) {
+    const void* found = std::memchr(from, suspend_character_, static_cast<std::size_t>(to - from));
+    if (found != nullptr) to = static_cast<const unsigned char*>(found);
+  }
+  get_at_ = from;
+  get_end_ = to;
+}
+
+int PosixTerminal::wait_byte(int timeout_ms) {
+  take_back_lent_input();
   const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
     if (input_at_ < input_length_) {
       const unsigned char byte = input_[input_at_++];
-      if (static_cast<int>(byte) != suspend_character_) return byte;
+      if (static_cast<int>(byte) != suspend_character_) {
+        lend_input();
+        return byte;
+      }
       suspend();
       if (timeout_ms >= 0) {
         wake_requested = 0;
@@ -499,6 +521,7 @@ int PosixTerminal::read_byte(int timeout_ms) {
 
 void PosixTerminal::discard_input() {
   if (!input_terminal_) return;
+  get_at_ = get_end_ = nullptr;
   input_at_ = input_length_;
   tcflush(STDIN_FILENO, TCIFLUSH);
 }

@@ -45,10 +45,6 @@ class PosixTerminal : public Terminal {
   // on.
   void flush() override;
   void write_error_line(std::string_view line) override;
-  // A wait with timeout_ms >= 0 also ends early, with input_timeout, when the
-  // terminal is resized or the program continued after a stop, so that the
-  // caller can take the repaint request; a wait without timeout does not.
-  int read_byte(int timeout_ms) override;
   void discard_input() override;
   void pause(int milliseconds) override;
   std::int64_t now_ms() override;
@@ -61,7 +57,17 @@ class PosixTerminal : public Terminal {
   // Room for a signal number, whatever the platform numbers its signals to.
   static constexpr std::size_t signal_slots = NSIG;
 
+ protected:
+  // A wait with timeout_ms >= 0 also ends early, with input_timeout, when the
+  // terminal is resized or the program continued after a stop, so that the
+  // caller can take the repaint request; a wait without timeout does not.
+  // The bytes read in behind the one handed out are lent to read_byte, up to
+  // the next suspend character.
+  int wait_byte(int timeout_ms) override;
+
  private:
+  void lend_input();
+  void take_back_lent_input();
   // Writes out the buffer; false after a write error (its errno in
   // output_error_). Never throws: give_back uses it too.
   bool write_out();

@@ -188,11 +188,11 @@ struct Cell {
 // the emulator and lets the test look.
 class SteppedTerminal : public testing::FakeTerminal {
  public:
-  int read_byte(int timeout_ms) override {
+  int wait_byte(int timeout_ms) override {
     if (next_boundary < boundaries.size() && read_at == boundaries[next_boundary]) {
       on_key_boundary(next_boundary++);
     }
-    return FakeTerminal::read_byte(timeout_ms);
+    return FakeTerminal::wait_byte(timeout_ms);
   }
   std::vector<std::size_t> boundaries;  // input offsets where keys start, and the end
   std::size_t next_boundary = 0;
