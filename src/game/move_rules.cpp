@@ -1,11 +1,11 @@
 #include "game/move_rules.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
 #include "game/game_state.h"
+#include "services/numeric/bit_cast.h"
 
 namespace korvale {
 

@@ -1,11 +1,12 @@
 #include "services/dialogue/number_form.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "services/numeric/bit_cast.h"
 
 namespace korvale {
 

@@ -1,6 +1,6 @@
 #include "services/numeric/extended.h"
 
-#include <bit>
+#include "services/numeric/bit_cast.h"
 
 namespace korvale {
 

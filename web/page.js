@@ -1,0 +1,114 @@
+// The page: an 80x25 terminal that fills the window, the program on it, and
+// play-again once a run has ended.
+import { KorvaleHost, startRun, utf8Bytes } from './korvale-host.js';
+
+const rows = 25;
+const cols = 80;
+const terminal = new Terminal({
+  rows,
+  cols,
+  // The program's one colour pair: light grey on black.
+  theme: { foreground: '#aaaaaa', background: '#000000', cursor: '#aaaaaa', cursorAccent: '#000000' },
+  fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+  fontSize: 16,
+  // The screen is the program's model: nothing scrolls out of it.
+  scrollback: 0,
+  cursorStyle: 'underline',
+  cursorInactiveStyle: 'underline',
+  // Ctrl-C is the break key, never a copy.
+  rightClickSelectsWord: false,
+});
+const korvale = { terminal, status: null, bells: 0, runs: 0 };
+window.korvale = korvale;
+const screen = document.getElementById('screen');
+const again = document.getElementById('again');
+const reader = document.getElementById('reader');
+terminal.open(screen);
+
+// The font is the largest whose 80x25 grid fits the window; a resize
+// changes the font, never the grid.
+function fitFont() {
+  const room = screen.getBoundingClientRect();
+  const grid = () => terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
+  let size = terminal.options.fontSize;
+  const now = grid();
+  size = Math.max(4, Math.floor(size * Math.min(room.width / now.width, room.height / now.height)));
+  terminal.options.fontSize = size;
+  for (let shown = grid(); size > 4 && (shown.width > room.width || shown.height > room.height);
+       shown = grid()) {
+    terminal.options.fontSize = --size;
+  }
+}
+fitFont();
+window.addEventListener('resize', fitFont);
+
+// The bell: a short tone where the page may play sound, else a flash.
+let audio = null;
+function bell() {
+  korvale.bells += 1;
+  if (audio === null && window.AudioContext) audio = new AudioContext();
+  if (audio !== null && audio.state === 'running') {
+    const tone = audio.createOscillator();
+    const level = audio.createGain();
+    tone.frequency.value = 800;
+    level.gain.value = 0.1;
+    tone.connect(level).connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + 0.12);
+  } else {
+    if (audio !== null) audio.resume();
+    document.body.classList.add('flash');
+    setTimeout(() => document.body.classList.remove('flash'), 150);
+  }
+}
+terminal.onBell(bell);
+
+reader.addEventListener('change', () => {
+  terminal.options.screenReaderMode = reader.checked;
+  terminal.focus();
+});
+document.addEventListener('click', event => {
+  if (event.target !== reader) terminal.focus();
+});
+
+let host = null;
+const compiled = fetch('korvale.wasm')
+  .then(response => response.arrayBuffer())
+  .then(bytes => WebAssembly.compile(bytes));
+
+async function play() {
+  again.hidden = true;
+  korvale.status = null;
+  korvale.runs += 1;
+  terminal.reset();
+  host = new KorvaleHost({
+    write: bytes => terminal.write(bytes),
+    errorLine: text => console.error(text),
+    ended: status => {
+      korvale.status = status;
+      host = null;
+      again.hidden = false;
+    },
+  });
+  await startRun(createKorvale, await compiled, host);
+}
+
+// Every key the terminal hands over goes to the program as it is; once the
+// run has ended, Enter plays again.
+terminal.onData(data => {
+  if (host !== null) {
+    host.input(utf8Bytes(data));
+  } else if (data === '\r') {
+    play();
+  }
+});
+terminal.onBinary(data => {
+  if (host !== null) host.input(data);
+});
+again.addEventListener('click', () => {
+  play();
+  terminal.focus();
+});
+
+terminal.focus();
+play();
