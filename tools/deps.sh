@@ -8,6 +8,9 @@
 #                        and the build dependencies of debian/control
 #   tools/deps.sh cross  what `make cross-check` needs: the s390x and aarch64
 #                        cross compilers and the user-mode emulators
+#   tools/deps.sh web    what `make web` and its tests need: emscripten, the
+#                        browser of the browser test, and node with npm when
+#                        there is no node on PATH
 # As root the missing ones are installed with apt-get; otherwise the script
 # stops and names them.
 set -euo pipefail
@@ -20,6 +23,10 @@ fuzz_packages=(clang libclang-rt-dev)
 deb_packages=(build-essential dpkg-dev debhelper lintian cmake pkg-config python3 mandoc
               libgtest-dev libmpfr-dev libvterm-dev)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
+# A node installed from elsewhere serves as well as Debian's; its npm with it.
+web_packages=(cmake make emscripten chromium)
+command -v node > /dev/null || web_packages+=(nodejs)
+command -v npm > /dev/null || web_packages+=(npm)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -27,7 +34,8 @@ case "${1:-run}" in
   fuzz) wanted=("${run_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
   deb) wanted=("${deb_packages[@]}") ;;
   cross) wanted=("${run_packages[@]}" "${cross_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz|deb|cross" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|cross|web" >&2; exit 2 ;;
 esac
 
 missing=()
