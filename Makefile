@@ -110,3 +110,5 @@ clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-cross-s390x build-cross-aarch64
 
 FORCE:
+
+include web/web.mk
