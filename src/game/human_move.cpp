@@ -56,7 +56,7 @@ Verdict judge_answer(GameState& state, Console& console) {
     print_text(console, "TRY AGAIN", LineEnd::end);
     return Verdict::ask_again;
   }
-  state.flip_mode = -1;
+  state.flip_mode = count_only;
   count_or_flip(state);
   if (state.flip_count <= 0) {
     print_text(console, "SORRY, THAT DOESN'T FLANK A ROW; TRY AGAIN", LineEnd::end);
@@ -85,7 +85,7 @@ TurnOutcome take_human_turn(GameState& state, Console& console) {
   print_text(console, "THAT GIVES YOU ", LineEnd::stay);
   print_number(console, state.flip_count);
   print_text(console, " OF MY PIECES", LineEnd::end);
-  state.flip_mode = 1;
+  state.flip_mode = count_and_flip;
   count_or_flip(state);
   state.human_count += state.flip_count + 1;
   state.computer_count -= state.flip_count;
