@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/ending/run_ending.h"
+#include "support/expectations.h"
 
 namespace korvale {
 namespace {
@@ -29,13 +30,7 @@ TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
     Location where;
   } cases[] = {{&first_chars, place::first_chars_count}, {&last_chars, place::last_chars_count}};
   for (const auto& c : cases) {
-    try {
-      c.operation("ABC", -1);
-      ADD_FAILURE() << "no error raised";
-    } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.error_number, error::illegal_function_call);
-      EXPECT_EQ(ending.where, c.where);
-    }
+    testing::expect_raises(error::illegal_function_call, c.where, [&] { c.operation("ABC", -1); });
   }
 }
 
