@@ -1,5 +1,6 @@
 #include "services/dialogue/number_form.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -39,9 +40,9 @@ char* write_scientific(float magnitude, int decimals, char* text, std::size_t ro
   return text + length;
 }
 
-// Cuts the exact digits to seven, a remainder of half a unit of the seventh
-// or more rounding it up (the exact digits past the seventh tell which).
-FormDigits cut_half_up(const ExactDigits& exact) {
+// The first seven exact digits (all of them, if fewer) and the power of ten
+// of the last one kept.
+FormDigits cut_to_seven_digits(const ExactDigits& exact) {
   FormDigits form;
   form.count = std::min(exact.count, significant_digits);
   std::memcpy(form.digits.data(), exact.digits.data(), static_cast<std::size_t>(form.count));
@@ -65,10 +66,11 @@ void round_up(FormDigits& form) {
   form.count = 1;
 }
 
-// The form's digits of an exact expansion: cut to seven, rounded half up,
-// trailing zeros dropped.
+// The form's digits of an exact expansion: cut to seven, a remainder of half
+// a unit of the seventh or more rounding it up (the first digit past the
+// seventh tells which), trailing zeros dropped.
 FormDigits form_digits(const ExactDigits& exact) {
-  FormDigits form = cut_half_up(exact);
+  FormDigits form = cut_to_seven_digits(exact);
   if (exact.count > significant_digits && exact.digits[significant_digits] >= '5') {
     round_up(form);
   }
