@@ -18,24 +18,23 @@ namespace {
 // as it is, so both count, flip and refuse alike. The whole road serves the
 // playing squares, every square the game tests; the real one any other.
 
-// The row and column change of direction k (1..8). The real road reads
-// row_step and col_step; the whole road the direction tables they are
-// filled from and never change afterwards, as constants, so that the next
-// cell of a playing square needs no refusal check.
+// The row and column change of a direction.
+template <class Coord>
+struct Direction {
+  Coord row_change;
+  Coord col_change;
+};
+
+// Direction k (1..8). The real road reads row_step and col_step; the whole
+// road the direction tables they are filled from and never change
+// afterwards, as constants, so that the next cell of a playing square needs
+// no refusal check.
 template <class Coord, std::size_t k>
-Coord row_change_of(const GameState& state) {
+Direction<Coord> direction_of(const GameState& state) {
   if constexpr (std::is_same_v<Coord, int>) {
-    return direction_row_steps[k];
+    return {direction_row_steps[k], direction_col_steps[k]};
   } else {
-    return state.row_step[k];
-  }
-}
-template <class Coord, std::size_t k>
-Coord col_change_of(const GameState& state) {
-  if constexpr (std::is_same_v<Coord, int>) {
-    return direction_col_steps[k];
-  } else {
-    return state.col_step[k];
+    return {state.row_step[k], state.col_step[k]};
   }
 }
 
@@ -85,20 +84,22 @@ template <class Coord>
   }
 }
 
-// One direction: nothing unless the next cell holds an opponent piece.
+// One direction: nothing unless the next cell holds an opponent piece. Kept
+// in line, where the direction's steps are known.
 template <class Coord>
-void scan_direction(GameState& state, Coord r, Coord c, Coord row_change, Coord col_change) {
-  if (cell(state, r + row_change, c + col_change) != state.opponent_piece) return;
-  walk_run(state, r, c, row_change, col_change);
+[[gnu::always_inline]] inline void scan_direction(GameState& state, Coord r, Coord c,
+                                                  Direction<Coord> direction) {
+  if (cell(state, r + direction.row_change, c + direction.col_change) != state.opponent_piece) {
+    return;
+  }
+  walk_run(state, r, c, direction.row_change, direction.col_change);
 }
 
 // The eight directions one after the other, 1 to 8.
 template <class Coord, std::size_t... k>
 void count_or_flip_on(GameState& state, Coord r, Coord c, std::index_sequence<k...>) {
   state.flip_count = 0;
-  (scan_direction(state, r, c, row_change_of<Coord, k + 1>(state),
-                  col_change_of<Coord, k + 1>(state)),
-   ...);
+  (scan_direction(state, r, c, direction_of<Coord, k + 1>(state)), ...);
 }
 
 // Whether a real is a whole number 1..8, a playing row or column; if so,
