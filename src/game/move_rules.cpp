@@ -103,11 +103,14 @@ void count_or_flip_on(GameState& state, Coord r, Coord c, std::index_sequence<k.
 }
 
 // Whether a real is a whole number 1..8, a playing row or column; if so,
-// `index` is that number.
+// `index` is that number. The compiler is told the index's range, which
+// the first test implies, so that the next cell of each direction goes
+// unchecked on the whole road.
 bool playing_index(float value, int& index) {
   if (!(value >= 1 && value <= 8)) return false;
   index = static_cast<int>(value);
-  return static_cast<float>(index) == value && index >= 1 && index <= 8;
+  if (index < 1 || index > 8) __builtin_unreachable();
+  return static_cast<float>(index) == value;
 }
 
 }  // namespace
