@@ -1,6 +1,7 @@
 // Expectations the tests share: an operation that must end the run with a
 // given run-time error at a given place, and reals that must be the same
-// bits. A failure is reported at the line of the caller.
+// bits. A failure is reported at the line of the caller (the file and line
+// that the default arguments take where the call stands).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <type_traits>
 
@@ -40,17 +40,17 @@ inline std::string location_text(Location where) {
 
 // `action` must end the run with run-time error `error` raised at `place`.
 template <class Action>
-void expect_raises(int error, Location place, Action&& action,
-                   std::source_location caller = std::source_location::current()) {
+void expect_raises(int error, Location place, Action&& action, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
   const std::optional<RunEnding> ending = ending_of(action);
   if (!ending) {
-    ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line()))
-        << "returned, expected error " << error << " at " << location_text(place);
+    ADD_FAILURE_AT(file, line) << "returned, expected error " << error << " at "
+                               << location_text(place);
   } else if (ending->kind != EndingKind::run_time_error || ending->error_number != error ||
              ending->where != place) {
-    ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line()))
-        << "ended with error " << ending->error_number << " at " << location_text(ending->where)
-        << ", expected error " << error << " at " << location_text(place);
+    ADD_FAILURE_AT(file, line) << "ended with error " << ending->error_number << " at "
+                               << location_text(ending->where) << ", expected error " << error
+                               << " at " << location_text(place);
   }
 }
 
@@ -68,10 +68,10 @@ template <std::floating_point Real>
 }
 
 template <std::floating_point Real>
-void expect_same_bits(Real got, Real expected,
-                      std::source_location caller = std::source_location::current()) {
+void expect_same_bits(Real got, Real expected, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) {
   const ::testing::AssertionResult same = same_bits(got, expected);
-  if (!same) ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line())) << same.message();
+  if (!same) ADD_FAILURE_AT(file, line) << same.message();
 }
 
 }  // namespace korvale::testing
