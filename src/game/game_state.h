@@ -95,14 +95,6 @@ auto& cell(State& state, Row r, Col c) {
   return state.board[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
 }
 
-// Whether a real is a whole number 0..9, a grid index as it stands (to_index
-// gives it back unchanged); if so, `index` is that number.
-inline bool whole_grid_index(float value, int& index) {
-  if (!(value >= 0 && value <= 9)) return false;
-  index = static_cast<int>(value);
-  return static_cast<float>(index) == value;
-}
-
 // Throws the std::out_of_range of a cell value without a symbol.
 [[noreturn]] void no_symbol();
 

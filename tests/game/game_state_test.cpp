@@ -102,21 +102,5 @@ TEST_F(GameStateTest, WholeIndexCellIsTheRealIndexCell) {
   }
 }
 
-// A real is taken as a whole grid index exactly when it is a whole number
-// 0..9, and then as that number.
-TEST_F(GameStateTest, WholeGridIndexOnlyForWholeNumbersOfTheGrid) {
-  const float whole[] = {0, -0.0f, 1, 4, 8, 9};
-  for (const float value : whole) {
-    int index = -1;
-    ASSERT_TRUE(whole_grid_index(value, index)) << value;
-    ASSERT_EQ(index, to_index(value));
-  }
-  const float other[] = {-1, 10, 0.5f, 4.4f, 8.999999f, 9.000001f, 1e-40f, -1e-40f, 1e9f};
-  for (const float value : other) {
-    int index = -1;
-    ASSERT_FALSE(whole_grid_index(value, index)) << value;
-  }
-}
-
 }  // namespace
 }  // namespace korvale

@@ -177,6 +177,27 @@ TEST_F(MoveRules, AdjacencyAtTheEdgesLooksOnlyIntoTheBorder) {
   }
 }
 
+// A square that is not a whole playing square takes the index rule at every
+// cell: from row 4.5 the rows one step away are to_index(3.5) = 4 and
+// to_index(5.5) = 6, so row 5 is never looked at, and going down the walk
+// meets row 6 twice (5.5 and 6.5), counting its O twice. A whole road for
+// row 4 or 5 would see the O on row 5, or count nothing.
+TEST_F(MoveRules, FractionalSquaresTakeTheIndexRuleAtEveryCell) {
+  place_picture(state, R"(
+      ........
+      ........
+      ........
+      ........
+      ..O.....
+      O.......
+      ........
+      X.......)");
+  EXPECT_EQ(adjacent_for_x(4.5f, 3), 0) << "rows 4, 4 and 6 around row 4.5";
+  EXPECT_EQ(adjacent_for_x(4, 3), 1);
+  EXPECT_EQ(flank_for_x(4.5f, 1, count_only), 2) << "down: rows 6, 6, then the X on 8";
+  EXPECT_EQ(flank_for_x(4, 1, count_only), 0) << "down from row 4: row 5 is empty";
+}
+
 // Counting and flipping agree on every empty square of many random boards,
 // and a flipping call changes exactly flip_count pieces plus the square.
 TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
