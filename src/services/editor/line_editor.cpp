@@ -151,7 +151,7 @@ EditStep apply_key(LineEdit& edit, Key k) {
       break;
     case Key::ctrl_c:
       edit.pos = edit.line.size();
-      step.stop = true;
+      step.break_program = true;
       break;
     case Key::insert:
       edit.insert = !edit.insert;

@@ -59,7 +59,7 @@ TEST_F(ReadFixture, ByteThreeBreaks) {
     read_answer_line(console);
     FAIL() << "no ending";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.kind, EndingKind::break_key);
+    EXPECT_EQ(ending.kind, EndingKind::break_program);
   }
 }
 
@@ -76,10 +76,7 @@ TEST_F(ReadFixture, LineFeedAloneNeverCompletes) {
 
 // The line shown on the screen while it is edited.
 struct ScreenReadFixture : ReadFixture {
-  void SetUp() override {
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
-  }
+  void SetUp() override { terminal.stdout_is_terminal = console.output_is_terminal = true; }
   std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
 };
 

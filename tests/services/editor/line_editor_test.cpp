@@ -92,8 +92,8 @@ TEST(LineEditor, EnterAndCtrlCEndTheLine) {
   EXPECT_FALSE(edit.insert);
   EXPECT_EQ(edit.line, "3 D");
 
-  const EditStep stop = apply_key(edit, Key::ctrl_c);
-  EXPECT_TRUE(stop.stop);
+  const EditStep on_break = apply_key(edit, Key::ctrl_c);
+  EXPECT_TRUE(on_break.break_program);
   EXPECT_EQ(edit.pos, 3u);  // the edit position moves to the end of the line
 }
 

@@ -1,4 +1,4 @@
-#include "services/dialogue/endings.h"
+#include "services/dialogue/shut_down.h"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +98,7 @@ void append(std::array<char, 200>& line, std::size_t& length, std::string_view p
 }  // namespace
 
 int shut_down(Console& console, const RunEnding& ending) {
-  if (ending.kind == EndingKind::break_key) {
+  if (ending.kind == EndingKind::break_program) {
     if (console.input_is_terminal) console.terminal.discard_input();
     write_message(console, message_key::break_text);
   } else if (ending.kind == EndingKind::run_time_error) {
@@ -107,26 +107,42 @@ int shut_down(Console& console, const RunEnding& ending) {
   if (ending.error_code() != 0 && console.input_is_terminal && console.output_is_terminal) {
     key_wait(console);
   }
+  give_back_screen(console);
+  return run_ending_status;
+}
+
+void give_back_screen(Console& console) {
   if (console.output_is_terminal) {
     mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
   }
   console.terminal.flush();
   console.terminal.give_back();
-  return 0;
 }
 
-void platform_failure(Terminal& terminal, int n) {
+int platform_failure(Terminal& terminal, int n) {
   write_early(terminal, find_message(message_key::platform_heading).text);
   write_early(terminal,
               find_message(static_cast<std::uint16_t>(message_key::platform_base + n)).text);
-  throw EarlyEnding{255};
+  return platform_failure_status;
 }
 
-void startup_failure(Terminal& terminal) {
+int startup_failure(Terminal& terminal) {
   write_early(terminal, "\n");
   write_early(terminal, find_message(message_key::out_of_memory).text);
   write_early(terminal, "\n");
-  throw EarlyEnding{0};
+  return 0;
+}
+
+int stream_failure_ending(Console& console, const StreamFailure& failure) {
+  try {
+    if (console.output_is_terminal && console.screen.col != 1) write_line_end(console);
+    give_back_screen(console);
+  } catch (const StreamFailure&) {
+    // The output failed too: the terminal drops it from now on; the
+    // settings go back below all the same, and the first failure is the one
+    // reported.
+  }
+  return stream_failure_ending(console.terminal, failure);
 }
 
 int stream_failure_ending(Terminal& terminal, const StreamFailure& failure) {
@@ -139,7 +155,7 @@ int stream_failure_ending(Terminal& terminal, const StreamFailure& failure) {
              : "korvale: cannot read the standard input: ");
   append(line, length, std::strerror(failure.error));
   terminal.write_error_line(std::string_view(line.data(), length));
-  return 255;
+  return platform_failure_status;
 }
 
 }  // namespace korvale

@@ -1,4 +1,4 @@
-#include "services/dialogue/endings.h"
+#include "services/dialogue/shut_down.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST_F(EndingFixture, RunTimeErrorReportOnAStream) {
 
 TEST_F(EndingFixture, BreakWritesRightAfterTheTextWithoutKeyWait) {
   print_text(console, "? ", LineEnd::stay);
-  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   EXPECT_EQ(terminal.output, "? *Break*");
 }
 
@@ -86,9 +86,9 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
       {true, false, EndingKind::run_time_error, false},
       {false, true, EndingKind::run_time_error, false},
       {true, true, EndingKind::run_time_error, true},
-      {true, false, EndingKind::break_key, false},
-      {false, true, EndingKind::break_key, false},
-      {true, true, EndingKind::break_key, true},
+      {true, false, EndingKind::break_program, false},
+      {false, true, EndingKind::break_program, false},
+      {true, true, EndingKind::break_program, true},
       {true, true, EndingKind::normal, false},
   };
   for (const Case& c : cases) {
@@ -99,7 +99,6 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
     terminal.stdin_is_terminal = c.input_terminal;
     terminal.stdout_is_terminal = c.output_terminal;
     Console console{terminal};
-    fix_terminal_flags(console);
     const int number = c.kind == EndingKind::run_time_error ? error::input_past_end_of_file : 0;
     EXPECT_EQ(shut_down(console, RunEnding{c.kind, number, {}}), 0);
     // The wait shows its message, pauses, drops the keys typed so far and
@@ -116,9 +115,8 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
 }
 
 TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
-  terminal.stdin_is_terminal = true;
-  terminal.stdout_is_terminal = true;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = true;
+  terminal.stdout_is_terminal = console.output_is_terminal = true;
   terminal.input = "typed ahead";
   shut_down(console, RunEnding{EndingKind::run_time_error, error::input_past_end_of_file, {}});
   const std::string shown = terminal.output;
@@ -134,12 +132,11 @@ TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
 // A continue after a stop (or a resize) during the key wait draws the whole
 // screen again, the message with it, and the wait goes on to its key.
 TEST_F(EndingFixture, KeyWaitDrawsTheScreenAgainAfterAContinue) {
-  terminal.stdin_is_terminal = true;
-  terminal.stdout_is_terminal = true;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = true;
+  terminal.stdout_is_terminal = console.output_is_terminal = true;
   print_text(console, "? 3 D", LineEnd::stay);
   terminal.repaint_requests = 1;
-  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   const std::string shown = terminal.output;
   const std::size_t first = shown.find("Hit any key to return to system");
   ASSERT_NE(first, std::string::npos) << shown;
