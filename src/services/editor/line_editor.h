@@ -1,6 +1,7 @@
 // The answer line editor: a pure line-editing state machine fed one key at a
-// time. It knows nothing of screens or streams; read_answer_line (the
-// console's line reader) feeds it keys and shows what each key changed.
+// time, and the one place that says what each key does (the terminal layer
+// only names keys). It knows nothing of screens or streams; read_answer_line
+// (the console's line reader) feeds it keys and shows what each key changed.
 #pragma once
 
 #include <cstddef>

@@ -172,7 +172,7 @@ void feed_utf8(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
   const bool alt = d.alt;
   reset(d);
   if (alt || code < 0) {
-    add(out, Key::ignored);
+    add(out, Key::other);
   } else {
     add(out, key::typed(static_cast<unsigned char>(code)));
   }
@@ -259,7 +259,7 @@ std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder) {
       if (last.count == 0) return std::nullopt;
       queue(decoder, last);
     } else if (byte == input_timeout) {
-      if (wait < 0) return Key::ignored;
+      if (wait < 0) return Key::none;
       queue(decoder, key_decoder_timeout(decoder, terminal.now_ms()));
     } else {
       queue(decoder,
