@@ -1,8 +1,8 @@
 #include "program.h"
 
 #include <cfenv>
+#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <new>
 
 #include "game/game_state.h"
@@ -58,18 +58,47 @@ int run_game(Terminal& terminal, GameState& state, Console& console) {
   }
 }
 
+// Room for one T at start, from malloc, which reports a failure by its
+// result alone. The C++ run-time's own nothrow allocation calls the throwing
+// one inside a try block, and so needs an exception object, which it may not
+// be able to make when memory runs out before the program starts.
+template <typename T>
+class StartupRoom {
+ public:
+  StartupRoom() = default;
+  StartupRoom(const StartupRoom&) = delete;
+  StartupRoom& operator=(const StartupRoom&) = delete;
+  ~StartupRoom() {
+    if (object_ == nullptr) return;
+    object_->~T();
+    std::free(object_);
+  }
+
+  // Makes the T from `args`; false when there is no room for it.
+  template <typename... Args>
+  bool make(Args&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    void* room = std::malloc(sizeof(T));
+    if (room == nullptr) return false;
+    object_ = ::new (room) T(args...);
+    return true;
+  }
+  T& operator*() const { return *object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
 // The start-up: the arithmetic rules, then the game's data and the console,
-// or one of the early endings, which return their status at once. The data
-// is asked for without exceptions, so that a start-up short of memory never
-// depends on one being constructible.
+// or one of the early endings, which return their status at once, throwing
+// nothing.
 int start_run(Terminal& terminal) {
   // Arithmetic is done to nearest, ties to even; the traps of the arithmetic
   // rules are explicit checks where a value is stored or converted.
   if (std::fesetround(FE_TONEAREST) != 0) return platform_failure(terminal, 2);
-  const std::unique_ptr<GameState> state(new (std::nothrow) GameState);
-  if (!state) return startup_failure(terminal);
-  const std::unique_ptr<Console> console(new (std::nothrow) Console(terminal));
-  if (!console) return startup_failure(terminal);
+  StartupRoom<GameState> state;
+  StartupRoom<Console> console;
+  if (!state.make() || !console.make(terminal)) return startup_failure(terminal);
   return run_game(terminal, *state, *console);
 }
 
