@@ -174,8 +174,8 @@ EditStep apply_key(LineEdit& edit, Key k) {
     case Key::alt_letter_or_digit:
       step.beep = true;
       break;
-    // Keys that do nothing: Ctrl-Enter, F1 to F12, and Ctrl-T, which would
-    // show the function-key label line that the game gives no texts.
+    // Keys that do nothing: Ctrl-Enter, F1 to F12 alone, Ctrl-T, and every
+    // key not named.
     case Key::ctrl_enter:
     case Key::function_key:
     case Key::ctrl_t:
