@@ -4,7 +4,6 @@
 // own endings, never by an abort, and gives the screen back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,10 @@ LimitedRun run_within(long limit_kb) {
   int in[2];
   int out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  // The answer waits in the pipe before the program starts, so that writing
+  // it never meets a program that has already gone.
+  if (::write(in[1], "N\r", 2) != 2) std::abort();
+  close(in[1]);
   const pid_t pid = start_on_streams(KORVALE_DYNAMIC_BINARY, in[0], out[1], out[1], [limit_kb] {
     const rlim_t bytes = static_cast<rlim_t>(limit_kb) * 1024;
     const struct rlimit limit { bytes, bytes };
@@ -39,12 +42,6 @@ LimitedRun run_within(long limit_kb) {
   });
   close(in[0]);
   close(out[1]);
-  // Two bytes fit in the pipe whether or not the program reads them; a
-  // program that has already gone makes the write fail, not the test.
-  signal(SIGPIPE, SIG_IGN);
-  if (::write(in[1], "N\r", 2) < 0) {
-  }
-  close(in[1]);
   LimitedRun run;
   char buffer[4096];
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
