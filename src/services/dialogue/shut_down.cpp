@@ -16,9 +16,6 @@ namespace {
 // The pause before the key wait, so that keys typed before or during it do
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
-// One idle wait for the key; a resize or a continue after a stop cuts it
-// short.
-constexpr int key_wait_idle_ms = 3600 * 1000;
 
 // Four upper-case hexadecimal digits, in place: an ending needs no memory
 // that the run might not have.
@@ -67,7 +64,7 @@ void key_wait(Console& console) {
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
-  while (console.terminal.read_byte(key_wait_idle_ms) == input_timeout) {
+  while (console.terminal.read_byte(idle_wait_ms) == input_timeout) {
     follow_terminal(console, true);
   }
   write_line_end(console);
@@ -95,6 +92,14 @@ void append(std::array<char, 200>& line, std::size_t& length, std::string_view p
   length += n;
 }
 
+// The screen as every ending leaves it, and the output written.
+void finish_screen(Console& console) {
+  if (console.output_is_terminal) {
+    mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
+  }
+  console.terminal.flush();
+}
+
 }  // namespace
 
 int shut_down(Console& console, const RunEnding& ending) {
@@ -112,10 +117,7 @@ int shut_down(Console& console, const RunEnding& ending) {
 }
 
 void give_back_screen(Console& console) {
-  if (console.output_is_terminal) {
-    mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
-  }
-  console.terminal.flush();
+  finish_screen(console);
   console.terminal.give_back();
 }
 
@@ -136,7 +138,7 @@ int startup_failure(Terminal& terminal) {
 int stream_failure_ending(Console& console, const StreamFailure& failure) {
   try {
     if (console.output_is_terminal && console.screen.col != 1) write_line_end(console);
-    give_back_screen(console);
+    finish_screen(console);
   } catch (const StreamFailure&) {
     // The output failed too: the terminal drops it from now on; the
     // settings go back below all the same, and the first failure is the one

@@ -276,10 +276,6 @@ int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms) {
 
 namespace {
 
-// How long one idle wait for a key lasts; the terminal cuts it short for a
-// repaint, and running out does no harm either.
-constexpr int idle_wait_ms = 3600 * 1000;
-
 void queue(KeyDecoder& decoder, const DecodedKeys& keys) {
   for (int i = 0; i < keys.count && decoder.queued_count < static_cast<int>(decoder.queued.size());
        ++i) {

@@ -17,6 +17,10 @@ namespace korvale {
 inline constexpr int input_end = -1;      // the input has ended (or the terminal closed)
 inline constexpr int input_timeout = -2;  // nothing arrived within the time given
 
+// How long one idle wait for a key lasts: a repaint request cuts it short,
+// and running out does no harm, the wait is taken again.
+inline constexpr int idle_wait_ms = 3600 * 1000;
+
 // The size of the terminal the screen is drawn on, in character cells; 0 in
 // both when it is not known.
 struct TerminalSize {

@@ -7,6 +7,7 @@
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
+#include "services/terminal/screen_mirror.h"
 #include "services/terminal/terminal.h"
 #include "support/fake_terminal.h"
 
@@ -172,6 +173,52 @@ TEST(StreamFailureEnding, OneLineAndStatus255) {
     EXPECT_EQ(terminal.error_output, c.line);
     EXPECT_EQ(terminal.written(), "");
     EXPECT_EQ(terminal.give_backs, 1);
+  }
+}
+
+// A failing input while the output is a terminal: the cursor goes to a fresh
+// line, the screen is given back as every ending gives it (the region
+// reset, the cursor shown in the terminal's own shape), then the one line on
+// the error stream. With the output failing too, the settings still go back
+// and the input's failure is the one reported.
+TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
+  struct Case {
+    const char* name;
+    const char* before;
+    bool output_fails;
+  };
+  const Case cases[] = {
+      {"at the start of a row", "QUESTION\n", false},
+      {"inside a row", "QUESTION? ", false},
+      {"the output failing too", "QUESTION? ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeTerminal terminal;
+    terminal.stdin_is_terminal = true;
+    terminal.stdout_is_terminal = true;
+    Console console{terminal};
+    mirror_start(console.mirror, terminal);
+    write_plain(console, c.before);
+    mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
+                       CursorShape::overwrite, false);
+    terminal.flush_fails = c.output_fails;
+    EXPECT_EQ(stream_failure_ending(console, StreamFailure{StreamFailure::Stream::input, EISDIR}),
+              255);
+    EXPECT_EQ(terminal.error_output, "korvale: cannot read the standard input: Is a directory\n");
+    EXPECT_EQ(terminal.give_backs, 1);
+    EXPECT_EQ(console.screen.row, 2);
+    EXPECT_EQ(console.screen.col, 1);
+    const std::string& out = terminal.output;
+    if (c.output_fails) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    const std::size_t reset = out.rfind("\x1b[r");
+    ASSERT_NE(reset, std::string::npos) << out;
+    EXPECT_GT(reset, out.rfind("\x1b[1;24r"));
+    EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[3 q"));
+    EXPECT_EQ(out.substr(reset), "\x1b[r\x1b[2H\x1b[0 q\x1b[?25h");
   }
 }
 
