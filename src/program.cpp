@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <cfenv>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
