@@ -53,7 +53,7 @@ TEST_F(ReadFixture, ByteThreeBreaks) {
       "MORE\r";
   const auto ending = testing::ending_of([&] { read_answer_line(console); });
   ASSERT_TRUE(ending) << "no ending";
-  EXPECT_EQ(ending->kind, EndingKind::break_key);
+  EXPECT_EQ(ending->kind, EndingKind::break_program);
 }
 
 TEST_F(ReadFixture, LineFeedAloneNeverCompletes) {
@@ -65,10 +65,7 @@ TEST_F(ReadFixture, LineFeedAloneNeverCompletes) {
 
 // The line shown on the screen while it is edited.
 struct ScreenReadFixture : ReadFixture {
-  void SetUp() override {
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
-  }
+  void SetUp() override { terminal.stdout_is_terminal = console.output_is_terminal = true; }
   std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
 };
 

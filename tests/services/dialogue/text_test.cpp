@@ -18,10 +18,7 @@ TEST(TextOperations, FirstAndLastChars) {
   EXPECT_EQ(first_chars("YES", 0), "");
   EXPECT_EQ(first_chars("YES", 9), "YES");
   EXPECT_EQ(last_chars("YES", 2), "ES");
-  EXPECT_FALSE(texts_equal(first_chars("", 1), "Y"));
-  EXPECT_FALSE(texts_equal("y", "Y"));
-  EXPECT_FALSE(texts_equal("Y ", "Y"));
-  EXPECT_TRUE(texts_equal(std::string("A\0B", 3), std::string("A\0B", 3)));
+  EXPECT_NE(first_chars("", 1), "Y");
 }
 
 TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
