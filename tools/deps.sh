@@ -25,7 +25,7 @@ test_packages=(tmux libbenchmark-dev clang-format)
 fuzz_packages=(clang libclang-rt-dev)
 deb_packages=(lintian)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
-bench_packages=(hyperfine valgrind time libc6-dev)
+bench_packages=(hyperfine valgrind time libc6-dev python3)
 
 # profile: the build profile for debian/control's list (nocheck leaves out the
 # test suite's packages); extra: the packages beyond that list.
