@@ -42,8 +42,8 @@ check_elf() {
 
 build() {
   local name=$1 triple=$2 dir=build-cross-$1
-  cmake -S . -B "$dir" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$name" \
-    -DCMAKE_CXX_COMPILER="$triple-g++" -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=OFF > /dev/null
+  cmake --preset release -B "$dir" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$name" \
+    -DCMAKE_CXX_COMPILER="$triple-g++" --log-level=WARNING > /dev/null
   cmake --build "$dir" -j "$jobs" --target korvale > "$dir/build.log" 2>&1 ||
     { cat "$dir/build.log" >&2; fail "the $name build failed"; }
 }
