@@ -2,8 +2,8 @@
 # runs every test; `make sanitize` runs the suite again under ASan and UBSan;
 # `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS;
 # `make bench` runs the benchmarks.
-# `make run` and `make test` share one build folder configured the same way,
-# so neither reconfigures the other's.
+# `make run` and `make test` share one build folder configured the same way
+# (the preset dev of CMakePresets.json), so neither reconfigures the other's.
 # `make deb` builds the Debian package beside the source folder and checks it
 # with lintian; `make deb-reproducible` builds it twice at different paths and
 # compares the bytes; `make cross-check` runs the golden transcripts and model
