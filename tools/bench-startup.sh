@@ -150,6 +150,7 @@ timed() {
   local json=$1 input=$2 i
   shift 2
   local commands=()
+  [ "$input" != /dev/null ] || commands=(-N)
   for i in "${!labels[@]}"; do
     if [ "$input" = /dev/null ]; then
       commands+=(--command-name "${labels[$i]}" "$(printf %q "$1")")
@@ -160,7 +161,7 @@ timed() {
     shift
   done
   hyperfine --style basic --runs "$runs" --warmup 5 --output pipe --export-json "$json" \
-    $([ "$input" = /dev/null ] && echo -N) "${commands[@]}"
+    "${commands[@]}"
 }
 echo
 echo "Start-up, standard input at /dev/null:"

@@ -92,7 +92,7 @@ uninstall_build() {
   local manifest=$1 destdir=$2
   [ -f "$manifest" ] ||
     fail "$manifest not found: nothing was installed with make install from here"
-  local kind path target error installed_at absent=0 failed=0
+  local kind path target error installed_at failed=0
   # Only where the install went are its files and folders known: under
   # another DESTDIR a file of the same name, or an empty folder, is someone
   # else's.
@@ -107,8 +107,7 @@ uninstall_build() {
     [ "$kind" = file ] || continue
     target=$destdir$path
     if [ ! -e "$target" ] && [ ! -L "$target" ]; then
-      echo "Not installed, left alone: $target"
-      absent=1
+      echo "No longer there: $target"
     elif error=$(rm -f -- "$target" 2>&1); then
       echo "Removed $target"
     else
