@@ -32,17 +32,19 @@ tree_of() {
   (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort)
 }
 
-# Installs into a DESTDIR that already holds what `setup` puts there, checks
-# the installed files and the manifest, then uninstalls and requires the
-# tree as it was before.
+# Installs (INSTALLS times over) into a DESTDIR that already holds what
+# `setup` puts there, checks the installed files and the manifest, then
+# uninstalls and requires the tree as it was before.
 install_and_uninstall() {
-  local case_name=$1 setup=$2 dest=$scratch/$1
+  local case_name=$1 setup=$2 installs=$3 dest=$scratch/$1
   mkdir "$dest"
   (cd "$dest" && eval "$setup")
   local before
   before=$(tree_of "$dest")
-  make_in_source install PREFIX="$prefix" DESTDIR="$dest" > "$scratch/install.log" 2>&1 ||
-    fail "$case_name: make install failed: $(cat "$scratch/install.log")"
+  for _ in $(seq "$installs"); do
+    make_in_source install PREFIX="$prefix" DESTDIR="$dest" > "$scratch/install.log" 2>&1 ||
+      fail "$case_name: make install failed: $(cat "$scratch/install.log")"
+  done
   [ ! -f "$build/install_manifest.txt" ] || fail "$case_name: make install left a manifest in $build"
   local program=$dest$prefix/$games_dir/korvale manual=$dest$prefix/share/man/man6/korvale.6
   [ -f "$program" ] && [ -x "$program" ] || fail "$case_name: no executable program at $program"
@@ -76,11 +78,14 @@ $before
 }
 
 # An empty DESTDIR: every folder on the way is the install's, and goes.
-install_and_uninstall empty ':'
+install_and_uninstall empty ':' 1
 # Folders that were there stay, empty or not: the games folder, and the
 # manual section holding another page.
 install_and_uninstall shared "mkdir -p .$prefix/$games_dir .$prefix/share/man/man6 &&
-  echo other > .$prefix/share/man/man6/other.6"
+  echo other > .$prefix/share/man/man6/other.6" 1
+# Installed again over itself: the folders the first install made are still
+# the install's.
+install_and_uninstall again ':' 2
 
 # The installed program plays a short game through a pipe: the plain
 # strategy, X, the computer first; then the human forfeits (row 0, confirmed
