@@ -102,3 +102,5 @@ clean:
 	  build-cross-aarch64
 
 FORCE:
+
+include web/web.mk

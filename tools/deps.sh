@@ -13,6 +13,9 @@
 #                        cross compilers and the user-mode emulators
 #   tools/deps.sh bench  what tools/bench-startup.sh needs: hyperfine, valgrind,
 #                        GNU time and the static C library
+#   tools/deps.sh web    what `make web` and its tests need: emscripten, the
+#                        browser of the browser test, and node with npm when
+#                        there is no node on PATH
 # The build dependencies are listed once, in debian/control; dpkg-checkbuilddeps
 # says which are missing (all but debhelper, the packaging tool, which only
 # `make deb` needs) and `apt-get build-dep` installs them (debhelper with
@@ -26,6 +29,10 @@ fuzz_packages=(clang libclang-rt-dev)
 deb_packages=(lintian)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
 bench_packages=(hyperfine valgrind time libc6-dev python3)
+# A node installed from elsewhere serves as well as Debian's; its npm with it.
+web_packages=(cmake make emscripten chromium)
+command -v node > /dev/null || web_packages+=(nodejs)
+command -v npm > /dev/null || web_packages+=(npm)
 
 # profile: the build profile for debian/control's list (nocheck leaves out the
 # test suite's packages); extra: the packages beyond that list.
@@ -37,7 +44,8 @@ case "${1:-run}" in
   deb) extra=("${deb_packages[@]}") ;;
   cross) profile=nocheck; extra=("${cross_packages[@]}") ;;
   bench) profile=nocheck; extra=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz|deb|cross|bench" >&2; exit 2 ;;
+  web) profile=nocheck; extra=("${web_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|cross|bench|web" >&2; exit 2 ;;
 esac
 
 installed() {

@@ -13,6 +13,8 @@ const terminal = new Terminal({
   fontSize: 16,
   // The screen is the program's model: nothing scrolls out of it.
   scrollback: 0,
+  // A line feed starts a new line, as the terminal's line discipline makes it.
+  convertEol: true,
   cursorStyle: 'underline',
   cursorInactiveStyle: 'underline',
   // Ctrl-C is the break key, never a copy.

@@ -1,0 +1,81 @@
+# The program in a web page (included by the Makefile).
+#   make web           builds $(BUILD)/web: index.html, korvale.js, korvale.wasm,
+#                      xterm.js and xterm.css
+#   make web-run       serves $(BUILD)/web on 127.0.0.1 (WEB_PORT) and prints the
+#                      address
+#   make web-dist      $(BUILD)/korvale-web.tar.gz, the same bytes from any
+#                      clone of the same commit
+#   make web-test      the node tests and the browser test
+# `make test` runs the node tests too whenever emscripten is installed.
+WEB_PORT ?= 8080
+WEB_BUILD = $(BUILD)/wasm
+WEB_OUT = $(BUILD)/web
+# em++ runs its tools with the node on PATH; Debian's emscripten finds its own
+# node modules there only by NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+WEB_NODE_TESTS = tests/web/streams.test.mjs tests/web/differential.test.mjs
+WEB_SESSIONS ?= 200
+
+.PHONY: web web-run web-dist web-test web-node-test web-browser-test web-npm web-npm-dev \
+  web-test-if-emscripten
+
+# The page's terminal emulator, from the lock file; the tests' tools besides
+# it only for the tests.
+web-npm:
+	@[ -f web/node_modules/@xterm/xterm/package.json ] || \
+	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --omit=dev --no-audit --no-fund --loglevel=error)
+web-npm-dev:
+	@[ -f web/node_modules/@xterm/headless/package.json ] && \
+	  [ -f web/node_modules/puppeteer-core/package.json ] || \
+	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+web: web-npm
+	@tools/deps.sh web
+	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web
+	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT)
+
+web-run: web
+	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
+
+# Sorted names, one owner, the commit's time on every file, gzip without a
+# name or time of its own.
+web-dist: web
+	@epoch=$$(git log -1 --format=%ct 2>/dev/null || echo 0); \
+	tar --sort=name --mtime=@$$epoch --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+	  -C $(BUILD) -cf - web | gzip -9n > $(BUILD)/korvale-web.tar.gz
+	@echo "$(BUILD)/korvale-web.tar.gz: $$(sha256sum < $(BUILD)/korvale-web.tar.gz | cut -c1-64)"
+
+# The native program and the pseudo-terminal replay beside it, the web build
+# and its numeric tests for node; then the numeric tests, the golden
+# transcripts through the web build's streams, the differential against the
+# native program at a terminal, and the model's sessions.
+web-node-test: web web-npm-dev
+	@tools/deps.sh test
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD) -j $(JOBS) --target korvale
+	@cmake --log-level=WARNING -S tests/web -B $(BUILD)/web-native > /dev/null
+	@cmake --build $(BUILD)/web-native -j $(JOBS)
+	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON $(WEB_BUILD) > /dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web_numeric_tests \
+	  korvale_web_number_form_exhaustive
+	@node $(WEB_BUILD)/web-tests/korvale_web_numeric_tests.js --gtest_brief=1
+	@node $(WEB_BUILD)/web-tests/korvale_web_number_form_exhaustive.js 4099
+	@KORVALE_WASM=$(WEB_BUILD)/web KORVALE_NATIVE=$(BUILD)/korvale \
+	  KORVALE_REPLAY=$(BUILD)/web-native/korvale_pty_replay KORVALE_JOBS=$(JOBS) \
+	  node --test --test-reporter=spec $(WEB_NODE_TESTS)
+	@KORVALE_WASM=$(WEB_BUILD)/web python3 tests/model/differential.py tests/web/korvale-wasm \
+	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
+
+web-browser-test: web web-npm-dev
+	@KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs
+
+web-test: web-node-test web-browser-test
+
+# Before the suite of `make test`: the node tests, when emscripten is there.
+web-test-if-emscripten:
+	@if command -v emcc > /dev/null; then $(MAKE) web-node-test; \
+	else echo "emscripten is not installed: the web build's tests are left out" \
+	  "(tools/deps.sh web installs it)"; fi
+test: web-test-if-emscripten
