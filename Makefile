@@ -2,8 +2,8 @@
 # runs every test; `make sanitize` runs the suite again under ASan and UBSan;
 # `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS;
 # `make bench` runs the benchmarks.
-# `make run` and `make test` share one build folder configured the same way,
-# so neither reconfigures the other's.
+# `make run` and `make test` share one build folder configured the same way
+# (the preset dev of CMakePresets.json), so neither reconfigures the other's.
 # `make deb` builds the Debian package beside the source folder and checks it
 # with lintian; `make deb-reproducible` builds it twice at different paths and
 # compares the bytes; `make cross-check` runs the golden transcripts and model
@@ -12,9 +12,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
-# The developers' builds treat warnings as errors; configure output is cut to
-# its warnings and errors.
-CONFIGURE = cmake --log-level=WARNING -DKORVALE_WERROR=ON
+# Where `make install` records what it installed, for `make uninstall`:
+# outside the build folders, so that `make clean` keeps it.
+INSTALL_MANIFEST ?= install_manifest.txt
+# Each build folder is configured by its preset of CMakePresets.json (the
+# developers' builds treat warnings as errors). Only CMake's warnings and
+# errors are shown: its progress lines ("-- Configuring done" and the like)
+# go to the standard output, which is dropped.
+configure = cmake --preset $(1) $(if $(2),-B $(2)) --log-level=WARNING > /dev/null
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb \
@@ -24,7 +29,7 @@ all: $(BUILD)/korvale
 
 $(BUILD)/korvale: FORCE
 	@tools/deps.sh run
-	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
 
 run: $(BUILD)/korvale
@@ -32,7 +37,7 @@ run: $(BUILD)/korvale
 
 test:
 	@tools/deps.sh test
-	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tools/format-check.sh
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
@@ -41,21 +46,19 @@ test:
 # figures through pipes against a minimal C program are tools/bench-startup.sh.
 bench:
 	@tools/deps.sh test
-	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale_bench
 	@$(BUILD)/korvale_bench
 
 sanitize:
 	@tools/deps.sh fuzz
-	@CXX=clang++ $(CONFIGURE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON \
-	  -DKORVALE_TESTS=ON
+	@$(call configure,sanitize)
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 fuzz:
 	@tools/deps.sh fuzz
-	@CXX=clang++ $(CONFIGURE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALE_SANITIZE=ON \
-	  -DKORVALE_FUZZ=ON -DKORVALE_TESTS=OFF
+	@$(call configure,fuzz)
 	@cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
@@ -63,11 +66,12 @@ format-check:
 	@tools/format-check.sh
 
 # The package is ../korvale_VERSION_ARCH.deb (with its .buildinfo and
-# .changes), where dpkg-buildpackage puts it. DEB_BUILD_OPTIONS=nocheck skips
-# the build's tests.
+# .changes), where dpkg-buildpackage puts it; the source folder is cleaned
+# after the build (--post-clean), so that it is left as it was.
+# DEB_BUILD_OPTIONS=nocheck skips the build's tests.
 deb:
 	@tools/deps.sh deb
-	@dpkg-buildpackage -us -uc -b
+	@dpkg-buildpackage -us -uc -b --post-clean
 	@lintian --pedantic --fail-on error,warning \
 	  ../korvale_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
@@ -82,32 +86,20 @@ cross-check:
 	@tools/deps.sh cross
 	@tools/cross-check.sh $(CROSS_SESSIONS) $(JOBS)
 
-# `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package; the list of
-# installed files stays in $(BUILD)/install_manifest.txt for `make uninstall`.
-install: $(BUILD)/korvale
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+# `make install` installs what `make` built, under PREFIX (/usr/local, which
+# only root may write: sudo make install) or a PREFIX of the user's own;
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package.
+# `make uninstall` takes the last install away again (give it the same
+# DESTDIR), the folders the install created with it.
+install:
+	@tools/install.sh install $(BUILD) "$(PREFIX)" "$(DESTDIR)" "$(INSTALL_MANIFEST)"
 
-# The manifest lists the installed paths without DESTDIR, and its last line
-# has no line end; give the same DESTDIR as to `make install`. Only files
-# that are there are removed and named; the others are listed as absent.
 uninstall:
-	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
-	  echo "$(BUILD)/install_manifest.txt not found: nothing was installed from $(BUILD)" >&2; \
-	  exit 1; fi
-	@absent=0; \
-	while read -r f || [ -n "$$f" ]; do \
-	  [ -n "$$f" ] || continue; \
-	  if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then \
-	    echo "Removing $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; \
-	  else \
-	    echo "Not installed, left alone: $(DESTDIR)$$f"; absent=1; \
-	  fi; \
-	done < $(BUILD)/install_manifest.txt; \
-	if [ $$absent = 1 ] && [ -z "$(DESTDIR)" ]; then \
-	  echo "(A staged install is removed with the DESTDIR it was made with.)"; fi
+	@tools/install.sh uninstall "$(INSTALL_MANIFEST)" "$(DESTDIR)"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-cross-s390x build-cross-aarch64
+	rm -rf $(BUILD) build-sanitize build-fuzz build-release build-bench-* build-cross-s390x \
+	  build-cross-aarch64
 
 FORCE:
 

@@ -61,6 +61,21 @@ void number_text_of(benchmark::State& state, float first, float step) {
 }
 
 BENCHMARK_CAPTURE(number_text_of, whole_numbers, 1.0f, 1.0f);
+
+// The board's numbers by the general road, without the whole-number
+// shortcut of the number text: what the shortcut saves.
+void form_digits_of_whole_numbers(benchmark::State& state) {
+  char digits[korvale::longest_number_text];
+  for (auto _ : state) {
+    for (float value = 1; value <= 64; value += 1) {
+      benchmark::DoNotOptimize(korvale::write_form_digits(value, digits));
+      benchmark::DoNotOptimize(digits);
+    }
+  }
+  state.SetItemsProcessed(64 * state.iterations());
+}
+
+BENCHMARK(form_digits_of_whole_numbers);
 BENCHMARK_CAPTURE(number_text_of, fractions, 0.1f, 0.37f);
 BENCHMARK_CAPTURE(number_text_of, tiny, 1e-30f, 3e-31f);
 

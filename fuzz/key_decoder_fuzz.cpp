@@ -1,6 +1,6 @@
 // Arbitrary terminal input with arbitrary pauses between the bytes: the
 // decoder takes every byte, never gives more keys than it was given bytes,
-// gives only key values the line editor knows, and is back at rest after the
+// gives only keys that keys.h names, and is back at rest after the
 // input ends.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace {
 
 bool is_known_key(korvale::Key k) {
-  return korvale::key::is_byte(k) || korvale::key::is_typed(k) || k == korvale::Key::ignored;
+  return korvale::key::is_byte(k) || korvale::key::is_typed(k) || korvale::key::is_byteless(k);
 }
 
 }  // namespace

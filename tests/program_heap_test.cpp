@@ -1,8 +1,11 @@
 // Permanent exhaustion of the heap at every point of a whole scripted game:
 // from allocation N on, every allocation fails, for every N from 0 to the
 // number the game makes. Every run must still end in one of the program's
-// own endings (the normal end, a run-time error report, the start-up
-// failure), with status 0 and the terminal given back: never an abort.
+// own endings (the normal end, a run-time error report), with status 0 and
+// the terminal given back: never an abort. And
+// with the heap exhausted, the terminal resized during an answer, during the
+// key wait and while the size notice shows: the repaint and the notice need
+// no memory, so the run ends as it would have, the screen given back.
 //
 // This binary replaces the global operator new. Each run is a child
 // process, so that an exhausted heap cannot touch the test itself.
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,50 +26,57 @@
 #include <string_view>
 
 #include "program.h"
+#include "services/dialogue/ask_answer.h"
+#include "services/dialogue/console_writer.h"
 #include "services/terminal/terminal.h"
 #include "services/terminal/terminal_posix.h"
 
 namespace {
 
 // Allocations counted since the run started; from fail_from on (when it is
-// not negative) every one fails.
+// not negative) every one fails; number fail_only (when it is not negative)
+// fails alone.
 long allocations = 0;
 long fail_from = -1;
+long fail_only = -1;
 
 void* allocate(std::size_t size) {
   if (fail_from >= 0 && allocations >= fail_from) return nullptr;
-  ++allocations;
+  if (allocations++ == fail_only) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// All kept out of line: inlined into a caller, their malloc() and free()
+// beside a new or delete expression read to the compiler as a mismatched
+// pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   void* p = allocate(size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-void* operator new[](std::size_t size) {
+[[gnu::noinline]] void* operator new[](std::size_t size) {
   void* p = allocate(size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return allocate(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return allocate(size);
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete[](void* p) noexcept {
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
 
@@ -80,14 +91,31 @@ struct RunRecord {
   char output[1 << 18];
 };
 
+// Something that happens to a run: once `at` bytes of the answers have been
+// read (or, with after_pause, once the key wait's pause is over) the heap is
+// exhausted, or the terminal becomes `size` and asks for a repaint.
+struct Event {
+  std::size_t at = 0;
+  bool after_pause = false;
+  bool exhaust_heap = false;
+  TerminalSize size{};
+};
+using Events = std::array<Event, 4>;
+
 // A terminal at both streams that needs no memory of its own: the answers
-// from a fixed text, the output into the shared record. The terminal
-// closes when the answers run out.
+// from a fixed text, the output into the shared record, the events in a
+// fixed array. The terminal closes when the answers run out.
 class FixedTerminal : public Terminal {
  public:
-  FixedTerminal(std::string_view answers, RunRecord& record) : answers_(answers), record_(record) {}
-  bool input_is_terminal() const override { return true; }
-  bool output_is_terminal() const override { return true; }
+  FixedTerminal(std::string_view answers, RunRecord& record, const Events& events = {},
+                std::size_t event_count = 0, bool terminals = true)
+      : answers_(answers),
+        record_(record),
+        events_(events),
+        event_count_(event_count),
+        terminals_(terminals) {}
+  bool input_is_terminal() const override { return terminals_; }
+  bool output_is_terminal() const override { return terminals_; }
   void take_over() override {}
   void give_back() override { ++record_.give_backs; }
   void write(std::string_view bytes) override {
@@ -98,21 +126,62 @@ class FixedTerminal : public Terminal {
   }
   void flush() override {}
   void write_error_line(std::string_view line) override { write(line); }
-  int wait_byte(int) override {
+  int wait_byte(int timeout_ms) override {
+    // A wait with a timeout ends early for a resize, as at a real terminal.
+    if (take_due_events() && timeout_ms >= 0) return input_timeout;
     return at_ < answers_.size() ? static_cast<unsigned char>(answers_[at_++]) : input_end;
   }
   void discard_input() override {}
-  void pause(int) override {}
+  void pause(int) override { paused_ = true; }
   std::int64_t now_ms() override { return 0; }
-  bool take_repaint_request() override { return false; }
-  void await_repaint_request(int) override {}
-  TerminalSize size() override { return {25, 80}; }
+  bool take_repaint_request() override {
+    const bool requested = repaint_requested_;
+    repaint_requested_ = false;
+    return requested;
+  }
+  // Nothing else can happen while the program waits for a resize: the next
+  // event comes now. A wait that nothing could end ends the run instead.
+  void await_repaint_request(int) override {
+    if (next_event_ == event_count_) _exit(stuck_status);
+    take_event();
+  }
+  TerminalSize size() override { return size_; }
   bool is_linux_console() const override { return false; }
 
+  static constexpr int stuck_status = 99;
+
  private:
+  // Takes the events that are due, up to the first resize, which ends the
+  // wait; whether there was one.
+  bool take_due_events() {
+    while (next_event_ < event_count_) {
+      const Event& e = events_[next_event_];
+      if (e.after_pause ? !paused_ : e.at > at_) break;
+      if (take_event()) return true;
+    }
+    return false;
+  }
+  bool take_event() {
+    const Event& e = events_[next_event_++];
+    if (e.exhaust_heap) {
+      fail_from = allocations;
+      return false;
+    }
+    size_ = e.size;
+    repaint_requested_ = true;
+    return true;
+  }
+
   std::string_view answers_;
   std::size_t at_ = 0;
   RunRecord& record_;
+  Events events_;
+  std::size_t event_count_ = 0;
+  std::size_t next_event_ = 0;
+  bool terminals_ = true;
+  bool paused_ = false;
+  bool repaint_requested_ = false;
+  TerminalSize size_{25, 80};
 };
 
 enum class Streams { pipes, terminal };
@@ -127,8 +196,10 @@ struct Outcome {
 };
 
 // One run of the whole program with every allocation from `fail_at` on
-// failing (none when negative), in a child process.
-Outcome run_failing_from(long fail_at, Streams streams, const std::string& answers) {
+// failing (none when negative), in a child process; at a terminal, with
+// `events` happening on the way.
+Outcome run_failing_from(long fail_at, Streams streams, const std::string& answers,
+                         const Events& events = {}, std::size_t event_count = 0) {
   auto* record = static_cast<RunRecord*>(
       mmap(nullptr, sizeof(RunRecord), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   if (record == MAP_FAILED) std::abort();
@@ -154,7 +225,7 @@ Outcome run_failing_from(long fail_at, Streams streams, const std::string& answe
       record->allocations = allocations;
       fail_from = -1;
     } else {
-      FixedTerminal terminal(answers, *record);
+      FixedTerminal terminal(answers, *record, events, event_count);
       allocations = 0;
       fail_from = fail_at;
       status = run(terminal);
@@ -272,7 +343,11 @@ void every_failure_point(Streams streams, const std::string& answers, const char
     startup += ending == "start-up failure";
   }
   EXPECT_GT(report, 0);
-  EXPECT_GT(startup, 0);
+  // The start-up takes its room from malloc and never from operator new,
+  // whose nothrow form needs an exception object inside the C++ run-time;
+  // the start-up's own failure is the address-space scan of the end-to-end
+  // tests (startup_limits_test.cpp).
+  EXPECT_EQ(startup, 0);
   std::printf(
       "[ figure ] %s: %ld allocations in the game; %ld failure points tried: %d normal "
       "ends, %d run-time error reports, %d start-up failures, no abort\n",
@@ -290,6 +365,137 @@ TEST(HeapExhaustion, EveryFailurePointAtATerminal) {
     if (c != '\n') typed += c;
   }
   every_failure_point(Streams::terminal, behind_blanks(typed), "terminal");
+}
+
+// What every ending leaves at a terminal, judged from the bytes written: the
+// scrolling region reset after it was last set, the cursor shown after it
+// was last hidden (the last bytes), the terminal's own cursor shape after an
+// editing shape was last set, and the settings given back once.
+void expect_screen_given_back(const Outcome& o) {
+  const std::string& out = o.output;
+  const std::size_t region_set = out.rfind("\x1b[1;24r");
+  const std::size_t region_reset = out.rfind("\x1b[r");
+  ASSERT_NE(region_reset, std::string::npos);
+  EXPECT_TRUE(region_set == std::string::npos || region_reset > region_set);
+  EXPECT_TRUE(ends_with(out, "\x1b[?25h")) << out.substr(out.size() > 80 ? out.size() - 80 : 0);
+  const std::size_t shape_set = std::max(out.rfind("\x1b[1 q") + 1, out.rfind("\x1b[3 q") + 1);
+  if (shape_set != 0) {
+    const std::size_t shape_reset = out.rfind("\x1b[0 q");
+    EXPECT_TRUE(shape_reset != std::string::npos && shape_reset + 1 > shape_set);
+  }
+  EXPECT_EQ(o.give_backs, 1);
+}
+
+// The heap exhausted from the first wait for a key on, then the terminal
+// resized: during the answer, during the key wait, and while the size
+// notice shows (a second small size, then one large enough). The answer
+// "N" is cut short by the terminal closing, so every run ends with the
+// report of "Input past end of file" and its key wait; a repaint or a
+// notice that asked for memory would end it with "Out of string space", or
+// leave the screen as it was.
+TEST(HeapExhaustion, ResizesAfterTheHeapIsExhausted) {
+  constexpr Event exhaust{0, false, true, {}};
+  constexpr TerminalSize larger{30, 100};
+  constexpr TerminalSize small{20, 60};
+  constexpr TerminalSize smaller{12, 40};
+  struct Case {
+    const char* name;
+    const char* answers;
+    Events events;
+    std::size_t event_count;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"a resize during the answer", "N", {{exhaust, {1, false, false, larger}}}, 2, false},
+      {"a resize during the key wait", "", {{exhaust, {0, true, false, larger}}}, 2, false},
+      {"the notice during the answer",
+       "N",
+       {{exhaust, {1, false, false, small}, {1, false, false, smaller}, {1, false, false, larger}}},
+       4,
+       true},
+      {"the notice during the key wait",
+       "",
+       {{exhaust, {0, true, false, small}, {0, true, false, smaller}, {0, true, false, larger}}},
+       4,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run_failing_from(-1, Streams::terminal, c.answers, c.events, c.event_count);
+    ASSERT_TRUE(o.exited) << "ended by signal " << o.signal;
+    EXPECT_EQ(o.status, 0);
+    expect_screen_given_back(o);
+    EXPECT_NE(o.output.find("Input past end of file in module KORVA    at address "),
+              std::string::npos);
+    EXPECT_EQ(o.output.find("Out of string space"), std::string::npos);
+    // The repaint after the last resize draws the report and the key wait's
+    // message again, from the model.
+    const std::size_t repaint = o.output.rfind("\x1b[?25l\x1b[1;24r\x1b[2J");
+    if (repaint == std::string::npos) {
+      ADD_FAILURE() << "no repaint";
+      continue;
+    }
+    EXPECT_NE(o.output.find("Input past end of file", repaint), std::string::npos);
+    EXPECT_NE(o.output.find("Hit any key to return to system", repaint), std::string::npos);
+    if (c.notice) {
+      for (const TerminalSize size : {small, smaller}) {
+        const std::string shown = std::to_string(size.cols) + "x" + std::to_string(size.rows) + ".";
+        EXPECT_NE(o.output.find(shown), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
+// One ask_answer on streams, with allocation number `fail_at` of the call
+// failing alone (none when negative).
+struct Asked {
+  bool out_of_memory = false;  // bad_alloc came out of ask_answer
+  std::string item;
+  std::string output;
+  long allocations = 0;
+};
+Asked ask_failing_once(long fail_at, std::string_view answers) {
+  static RunRecord record;
+  record.output_length = 0;
+  FixedTerminal terminal(answers, record, {}, 0, false);
+  Console console(terminal);
+  Asked asked;
+  allocations = 0;
+  fail_only = fail_at;
+  try {
+    asked.item = ask_answer(console);
+  } catch (const std::bad_alloc&) {
+    asked.out_of_memory = true;
+  }
+  fail_only = -1;
+  asked.allocations = allocations;
+  terminal.flush();
+  asked.output.assign(record.output, record.output_length);
+  return asked;
+}
+
+// No room to hold the item taken from the line: "Out of string space" under
+// the answer, then the retry, and the next answer is taken. Only the item's
+// own allocation leads there; the heap failing while the line itself is
+// read is no retry.
+TEST(AskAnswer, NoRoomForTheItemGivesOutOfStringSpaceThenTheRetry) {
+  const std::string item = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";  // longer than a short string's room
+  const std::string answers = "  " + item + "\rY\r";
+  const Asked clean = ask_failing_once(-1, answers);
+  ASSERT_FALSE(clean.out_of_memory);
+  ASSERT_EQ(clean.item, item);
+  ASSERT_EQ(clean.output, "?   " + item + "\r\n");
+  int retries = 0;
+  for (long n = 0; n < clean.allocations; ++n) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+    const Asked asked = ask_failing_once(n, answers);
+    if (asked.out_of_memory) continue;
+    ++retries;
+    EXPECT_EQ(asked.item, "Y");
+    EXPECT_EQ(asked.output,
+              "?   " + item + "\r\n\r\nOut of string space\r\nRedo from start\r\n? Y\r\n");
+  }
+  EXPECT_EQ(retries, 1);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ sessions=${1:-300}
 jobs=${2:-$(nproc)}
 seed=7
 
-# name, GNU triple, emulator, ELF machine number, byte order (ELF EI_DATA:
-# 1 little-endian, 2 big-endian).
+# name, GNU triple, emulator, and the machine and byte order that
+# `readelf -h` names for the build.
 targets=(
-  "s390x s390x-linux-gnu qemu-s390x 22 2"
-  "aarch64 aarch64-linux-gnu qemu-aarch64 183 1"
+  "s390x|s390x-linux-gnu|qemu-s390x|IBM S/390|big endian"
+  "aarch64|aarch64-linux-gnu|qemu-aarch64|AArch64|little endian"
 )
 
 fail() {
@@ -26,28 +26,24 @@ fail() {
   exit 1
 }
 
-byte_at() { od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '; }
-
 # The ELF header must name a 64-bit program for the machine and byte order
 # wanted, so that an emulator, and not the host, runs it.
 check_elf() {
-  local program=$1 machine=$2 order=$3 found
-  [ "$(od -An -c -j 1 -N 3 "$program" | tr -d ' ')" = ELF ] || fail "$program is not an ELF file"
-  [ "$(byte_at "$program" 4)" = 2 ] || fail "$program is not a 64-bit program"
-  [ "$(byte_at "$program" 5)" = "$order" ] || fail "$program has byte order $(byte_at "$program" 5), not $order"
-  if [ "$order" = 2 ]; then
-    found=$(($(byte_at "$program" 18) * 256 + $(byte_at "$program" 19)))
-  else
-    found=$(($(byte_at "$program" 19) * 256 + $(byte_at "$program" 18)))
-  fi
-  [ "$found" = "$machine" ] || fail "$program is for ELF machine $found, not $machine"
-  if command -v file > /dev/null; then echo "$program: $(file -b "$program")"; fi
+  local program=$1 machine=$2 order=$3 header class data found
+  header=$(LC_ALL=C readelf -h "$program" 2>&1) || fail "$program is not an ELF file: $header"
+  class=$(sed -n 's/^ *Class: *//p' <<< "$header")
+  data=$(sed -n 's/^ *Data: *//p' <<< "$header")
+  found=$(sed -n 's/^ *Machine: *//p' <<< "$header")
+  [ "$class" = ELF64 ] || fail "$program is $class, not a 64-bit program"
+  [[ "$data" == *", $order" ]] || fail "$program has byte order \"$data\", not $order"
+  [ "$found" = "$machine" ] || fail "$program is for the machine $found, not $machine"
+  echo "$program: $class, $data, $found"
 }
 
 build() {
   local name=$1 triple=$2 dir=build-cross-$1
-  cmake -S . -B "$dir" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$name" \
-    -DCMAKE_CXX_COMPILER="$triple-g++" -DCMAKE_BUILD_TYPE=Release -DKORVALE_TESTS=OFF > /dev/null
+  cmake --preset release -B "$dir" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$name" \
+    -DCMAKE_CXX_COMPILER="$triple-g++" --log-level=WARNING > /dev/null
   cmake --build "$dir" -j "$jobs" --target korvale > "$dir/build.log" 2>&1 ||
     { cat "$dir/build.log" >&2; fail "the $name build failed"; }
 }
@@ -57,7 +53,7 @@ build() {
 check() {
   local name=$1 triple=$2 emulator=$3 dir=build-cross-$1
   local runner=$dir/run-under-qemu runs=$dir/qemu-runs
-  local passed=0 failed=0 total=0 status answers expected actual
+  local failed=0 total status
   # Every run of the program goes through this wrapper, which counts it.
   cat > "$runner" << EOF
 #!/bin/sh
@@ -66,22 +62,13 @@ exec $emulator -L /usr/$triple '$PWD/$dir/korvale' "\$@"
 EOF
   chmod +x "$runner"
   : > "$runs"
-  mkdir -p "$dir/transcripts"
-  for answers in tests/transcripts/*.in; do
-    expected=${answers%.in}.out
-    actual=$dir/transcripts/$(basename "${answers%.in}").actual
-    total=$((total + 1))
-    status=0
-    "$runner" < "$answers" > "$actual" || status=$?
-    if [ "$status" -eq 0 ] && cmp -s "$expected" "$actual"; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "$name: $(basename "$answers" .in) differs (exit status $status)"
-      cmp "$expected" "$actual" || true
-    fi
-  done
-  echo "$name: transcripts: $passed passed, $failed failed"
+  local transcripts=(tests/transcripts/*.in)
+  total=${#transcripts[@]}
+  status=0
+  tools/run-transcripts.sh -o "$dir/transcripts" "$runner" "${transcripts[@]}" \
+    > "$dir/transcripts.log" 2>&1 || status=$?
+  sed "s/^/$name: transcripts: /" "$dir/transcripts.log"
+  [ "$status" -eq 0 ] || failed=1
   status=0
   python3 tests/model/differential.py "$runner" --sessions "$sessions" --seed "$seed" \
     --keep "$dir/model-failures" > "$dir/differential.log" 2>&1 || status=$?
@@ -95,7 +82,7 @@ EOF
 
 command -v python3 > /dev/null || fail "python3 is missing"
 for target in "${targets[@]}"; do
-  read -r name triple emulator machine order <<< "$target"
+  IFS='|' read -r name triple emulator machine order <<< "$target"
   command -v "$triple-g++" > /dev/null || fail "$triple-g++ is missing"
   command -v "$emulator" > /dev/null || fail "$emulator is missing"
   build "$name" "$triple"
@@ -105,13 +92,13 @@ done
 # The emulated runs of the two builds go side by side.
 pids=()
 for target in "${targets[@]}"; do
-  read -r name triple emulator machine order <<< "$target"
+  IFS='|' read -r name triple emulator _ <<< "$target"
   check "$name" "$triple" "$emulator" > "build-cross-$name/report" 2>&1 &
   pids+=($!)
 done
 result=0
 for i in "${!targets[@]}"; do
-  read -r name _ <<< "${targets[$i]}"
+  IFS='|' read -r name _ <<< "${targets[$i]}"
   wait "${pids[$i]}" || { result=1; echo "cross-check: $name FAILED" >&2; }
   cat "build-cross-$name/report"
 done

@@ -23,11 +23,10 @@ void show_board(GameState& state, Console& console) {
     // none of them, taken one by one or together.
     // Nothing reads col while the row's squares are gathered: it is set to
     // where the scan of columns 1 to 8 ends.
-    std::array<char, 16> squares{};
-    const auto& cells = state.board[static_cast<std::size_t>(r)];
-    for (std::size_t c = 1; c <= 8; ++c) {
-      squares[2 * c - 2] = ' ';
-      squares[2 * c - 1] = symbol_of(state, cells[c]);
+    std::array<char, 16> squares;
+    squares.fill(' ');
+    for (int c = 1; c <= 8; ++c) {
+      squares[static_cast<std::size_t>(2 * c - 1)] = symbol_of(state, cell(state, r, c));
     }
     state.col = 9;
     print_text(console, std::string_view(squares.data(), squares.size()), LineEnd::stay);

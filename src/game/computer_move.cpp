@@ -10,21 +10,25 @@ namespace korvale {
 
 namespace {
 
-// Scores the square (row, col), whose whole indices are r and c, if it is a
-// legal move for the computer and keeps it in best_score, best_row and
-// best_col when it wins, by score or by the draw of a tie.
+// The argument of random_fraction that draws the next fraction (any
+// positive one does).
+constexpr float next_fraction = 1;
+
+// Scores the square (row, col), the playing square (r, c), if it is a legal
+// move for the computer and keeps it in best_score, best_row and best_col
+// when it wins, by score or by the draw of a tie.
 void consider_square(GameState& state, RandomState& random, int r, int c) {
-  if (cell_at(state, r, c) != 0) return;
-  test_adjacent_at(state, r, c);
+  if (cell(state, r, c) != 0) return;
+  test_adjacent(state);
   if (state.adjacent_flag == 0) return;
-  state.flip_mode = -1;
-  count_or_flip_at(state, r, c);
+  state.flip_mode = count_only;
+  count_or_flip(state);
   if (state.flip_count == 0) return;
   float score = state.flip_count;
   if ((state.row - 1) * (state.row - 8) == 0) score += state.strategy_bonus;
   if ((state.col - 1) * (state.col - 8) == 0) score += state.strategy_bonus;
   if (score < state.best_score) return;
-  if (score == state.best_score && random_fraction(random, 1) > 0.5f) return;
+  if (score == state.best_score && random_fraction(random, next_fraction) > 0.5f) return;
   state.best_score = score;
   state.best_row = state.row;
   state.best_col = state.col;
@@ -39,7 +43,8 @@ TurnOutcome choose_computer_move(GameState& state, Console& console, RandomState
   state.mover_piece = state.computer_piece;
   state.opponent_piece = state.human_piece;
   // Row by row, each from column 1 to 8, row and col kept as reals beside
-  // the whole indices; the scan ends with both at 9, one past the last.
+  // the whole numbers r and c; the scan ends with both at 9, one past the
+  // last.
   for (int r = 1; r <= 8; ++r) {
     state.row = static_cast<float>(r);
     for (int c = 1; c <= 8; ++c) {
@@ -62,7 +67,7 @@ TurnOutcome choose_computer_move(GameState& state, Console& console, RandomState
   print_text(console, column_letter(state, state.best_col), LineEnd::end);
   state.row = state.best_row;
   state.col = state.best_col;
-  state.flip_mode = 1;
+  state.flip_mode = count_and_flip;
   count_or_flip(state);
   state.computer_count += state.flip_count + 1;
   state.human_count -= state.flip_count;

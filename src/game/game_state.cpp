@@ -12,13 +12,6 @@ namespace {
 // The fixed table of the letters of columns 1..8.
 constexpr std::array<const char*, 8> letters = {"A", "B", "C", "D", "E", "F", "G", "H"};
 
-// The grid index of a real, refusing anything outside rows or columns 0..9.
-std::size_t grid_index(float value) {
-  const int index = to_index(value);
-  if (index < 0 || index > 9) outside_grid();
-  return static_cast<std::size_t>(index);
-}
-
 }  // namespace
 
 void outside_grid() {
@@ -48,18 +41,8 @@ void set_up_board(GameState& state) {
   state.forfeit_flag = 0;
 }
 
-float& cell(GameState& state, float r, float c) {
-  return state.board[grid_index(r)][grid_index(c)];
-}
-
-float cell(const GameState& state, float r, float c) {
-  return state.board[grid_index(r)][grid_index(c)];
-}
-
-char symbol_of_real(const GameState& state, float value) {
-  const int index = to_index(value + 1);
-  if (index < 0 || index > 2) throw std::out_of_range("cell value without a symbol");
-  return state.cell_symbols[static_cast<std::size_t>(index)];
+void no_symbol() {
+  throw std::out_of_range("cell value without a symbol");
 }
 
 const std::string& column_letter(const GameState& state, float c) {

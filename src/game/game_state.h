@@ -6,9 +6,13 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "services/numeric/reals.h"
 
 namespace korvale {
 
@@ -65,43 +69,41 @@ void fill_fixed_tables(GameState& state);
 // forfeit flag to 0.
 void set_up_board(GameState& state);
 
-// The cell at real row r and column c, each taken to its index by to_index.
-// An index outside the bordered grid is a fault of the caller and throws
-// std::out_of_range instead of touching memory outside the board.
-float& cell(GameState& state, float r, float c);
-float cell(const GameState& state, float r, float c);
-
 // Throws the std::out_of_range of a square outside the bordered grid.
 [[noreturn]] void outside_grid();
 
-// Whether a real is a whole number 0..9, a grid index as it stands (to_index
-// gives it back unchanged); if so, `index` is that number.
-inline bool whole_grid_index(float value, int& index) {
-  if (!(value >= 0 && value <= 9)) return false;
-  index = static_cast<int>(value);
-  return static_cast<float>(index) == value;
+// The grid index of a row or column: a real is taken by to_index, the index
+// rule; a whole number is its own index (to_index gives a whole real back
+// unchanged, so both name the same cell for the same whole number).
+inline int grid_position(float value) {
+  return to_index(value);
+}
+inline int grid_position(int value) {
+  return value;
 }
 
-// The cell at whole-number indices r and c, for the routines whose indices
-// are whole numbers already (the loops over the squares, the walks of the
-// move rules): the same cell as cell(state, r, c) with r and c as reals,
-// and for any r and c in -32768..32767 the same refusal of an index outside
-// 0..9, without the rounding of to_index.
-inline float& cell_at(GameState& state, int r, int c) {
-  if (static_cast<unsigned>(r) > 9 || static_cast<unsigned>(c) > 9) outside_grid();
-  return state.board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+// The cell at row r and column c, reals or whole numbers, each taken to its
+// grid index at the access; writable when the state is. An index outside
+// the bordered grid is a fault of the caller and throws std::out_of_range
+// instead of touching memory outside the board.
+template <class State, class Row, class Col>
+requires std::same_as<std::remove_const_t<State>, GameState>
+auto& cell(State& state, Row r, Col c) {
+  const int i = grid_position(r);
+  const int j = grid_position(c);
+  if (static_cast<unsigned>(i) > 9 || static_cast<unsigned>(j) > 9) outside_grid();
+  return state.board[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
 }
+
+// Throws the std::out_of_range of a cell value without a symbol.
+[[noreturn]] void no_symbol();
 
 // The symbol shown for a cell value: cell_symbols at the index to_index
 // gives value + 1; an index outside 0..2 throws std::out_of_range.
-char symbol_of_real(const GameState& state, float value);
-// The same, the values of the playing squares (-1, 0, +1) looked up as they
-// stand without the index rule, which leaves them unchanged.
 inline char symbol_of(const GameState& state, float value) {
-  if (value == -1) return state.cell_symbols[0];
-  if (value == 0) return state.cell_symbols[1];
-  if (value == 1) return state.cell_symbols[2];
-  return symbol_of_real(state, value);
+  const int index = to_index(value + 1);
+  if (static_cast<unsigned>(index) > 2) no_symbol();
+  return state.cell_symbols[static_cast<std::size_t>(index)];
 }
 
 // The letter of column c (1..8).

@@ -5,6 +5,7 @@
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/move_rules.h"
+#include "services/dialogue/ask_answer.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/text.h"
 #include "services/numeric/number_value.h"
@@ -33,13 +34,13 @@ Verdict judge_answer(GameState& state, Console& console) {
   if (state.row == 0) {
     print_text(console, "ARE YOU FORFEITING YOUR TURN", LineEnd::stay);
     state.answer = ask_answer(console);
-    if (texts_equal(first_chars(state.answer, 1), "Y")) return Verdict::forfeit;
+    if (first_chars(state.answer, 1) == "Y") return Verdict::forfeit;
     return Verdict::ask_question;
   }
 
   bool found = false;
   for (state.col = 1; state.col <= 8; state.col += 1) {
-    if (texts_equal(column_letter(state, state.col), state.answer)) {
+    if (column_letter(state, state.col) == state.answer) {
       found = true;
       break;
     }
@@ -56,7 +57,7 @@ Verdict judge_answer(GameState& state, Console& console) {
     print_text(console, "TRY AGAIN", LineEnd::end);
     return Verdict::ask_again;
   }
-  state.flip_mode = -1;
+  state.flip_mode = count_only;
   count_or_flip(state);
   if (state.flip_count <= 0) {
     print_text(console, "SORRY, THAT DOESN'T FLANK A ROW; TRY AGAIN", LineEnd::end);
@@ -85,7 +86,7 @@ TurnOutcome take_human_turn(GameState& state, Console& console) {
   print_text(console, "THAT GIVES YOU ", LineEnd::stay);
   print_number(console, state.flip_count);
   print_text(console, " OF MY PIECES", LineEnd::end);
-  state.flip_mode = 1;
+  state.flip_mode = count_and_flip;
   count_or_flip(state);
   state.human_count += state.flip_count + 1;
   state.computer_count -= state.flip_count;

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "game/human_move.h"
 #include "game/result_report.h"
+#include "services/dialogue/ask_answer.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/text.h"
 #include "services/ending/run_ending.h"
@@ -16,7 +17,7 @@ char ask_first_letter(GameState& state, Console& console, std::string_view lette
     state.answer = ask_answer(console);
     const std::string first = first_chars(state.answer, 1);
     for (const char letter : letters) {
-      if (texts_equal(first, std::string_view(&letter, 1))) return letter;
+      if (first == std::string_view(&letter, 1)) return letter;
     }
   }
 }

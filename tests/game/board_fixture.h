@@ -99,7 +99,6 @@ struct GameFixture : ::testing::Test {
   RandomState random;
 
   GameFixture() {
-    fix_terminal_flags(console);
     fill_fixed_tables(state);
     state.computer_piece = state.o_value;
     state.human_piece = state.x_value;

@@ -159,7 +159,6 @@ TEST_F(ComputerMove, OpeningOfAFreshRun) {
     SCOPED_TRACE(c.name);
     testing::FakeTerminal fresh_terminal;
     Console fresh_console{fresh_terminal};
-    fix_terminal_flags(fresh_console);
     if (c.human_plays_o) {
       human_plays_o();
     } else {

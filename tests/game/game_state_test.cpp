@@ -79,8 +79,8 @@ TEST_F(GameStateTest, CellAccessStaysInsideTheBorderedGrid) {
   }
 }
 
-// The whole-index road to a cell is the index rule's road for every whole
-// number: the same cell, or the same refusal outside the bordered grid.
+// A whole row or column names the cell its real names through the index
+// rule: the same cell, or the same refusal outside the bordered grid.
 TEST_F(GameStateTest, WholeIndexCellIsTheRealIndexCell) {
   const int far[] = {-32768, -32767, -1000, 1000, 32766, 32767};
   std::vector<int> indices(far, far + 6);
@@ -92,28 +92,13 @@ TEST_F(GameStateTest, WholeIndexCellIsTheRealIndexCell) {
       const float real_c = static_cast<float>(c);
       const bool inside = r >= 0 && r <= 9 && c >= 0 && c <= 9;
       if (inside) {
-        ASSERT_EQ(&cell_at(state, r, c), &cell(state, real_r, real_c));
+        ASSERT_EQ(&cell(state, r, c), &cell(state, real_r, real_c));
+        ASSERT_EQ(&cell(state, r, real_c), &cell(state, real_r, c));
       } else {
         ASSERT_THROW(cell(state, real_r, real_c), std::out_of_range);
-        ASSERT_THROW(cell_at(state, r, c), std::out_of_range);
+        ASSERT_THROW(cell(state, r, c), std::out_of_range);
       }
     }
-  }
-}
-
-// A real is taken as a whole grid index exactly when it is a whole number
-// 0..9, and then as that number.
-TEST_F(GameStateTest, WholeGridIndexOnlyForWholeNumbersOfTheGrid) {
-  const float whole[] = {0, -0.0f, 1, 4, 8, 9};
-  for (const float value : whole) {
-    int index = -1;
-    ASSERT_TRUE(whole_grid_index(value, index)) << value;
-    ASSERT_EQ(index, to_index(value));
-  }
-  const float other[] = {-1, 10, 0.5f, 4.4f, 8.999999f, 9.000001f, 1e-40f, -1e-40f, 1e9f};
-  for (const float value : other) {
-    int index = -1;
-    ASSERT_FALSE(whole_grid_index(value, index)) << value;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/board_fixture.h"
 #include "services/ending/run_ending.h"
+#include "support/expectations.h"
 
 namespace korvale {
 namespace {
@@ -121,13 +122,7 @@ TEST_F(HumanMove, NumbersTheReadingRefusesEndTheRun) {
                         {"% A", error::type_mismatch, place::percent_mismatch}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    try {
-      play({c.answer});
-      ADD_FAILURE() << "the turn went on";
-    } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.error_number, c.error_number);
-      EXPECT_EQ(ending.where, c.where);
-    }
+    testing::expect_raises(c.error_number, c.where, [&] { play({c.answer}); });
   }
 }
 

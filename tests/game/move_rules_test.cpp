@@ -18,22 +18,14 @@ using testing::picture_text;
 using testing::place_picture;
 
 struct MoveRules : GameFixture {
-  // Counts (flip_mode -1) for X against O at (r, c).
-  float count_for_x(float r, float c) {
+  // The flip_count of X against O at (r, c), counting only or flipping as
+  // `mode` says.
+  float flank_for_x(float r, float c, float mode) {
     state.mover_piece = -1;
     state.opponent_piece = 1;
     state.row = r;
     state.col = c;
-    state.flip_mode = -1;
-    count_or_flip(state);
-    return state.flip_count;
-  }
-  float flip_for_x(float r, float c) {
-    state.mover_piece = -1;
-    state.opponent_piece = 1;
-    state.row = r;
-    state.col = c;
-    state.flip_mode = 1;
+    state.flip_mode = mode;
     count_or_flip(state);
     return state.flip_count;
   }
@@ -103,9 +95,9 @@ TEST_F(MoveRules, RunEndingInAnEmptySquareOrTheBorderFlanksNothing) {
     place_picture(state, c.board);
     const std::string before = picture_of(state);
     EXPECT_EQ(adjacent_for_x(c.r, c.c), 1);
-    EXPECT_EQ(count_for_x(c.r, c.c), 0);
+    EXPECT_EQ(flank_for_x(c.r, c.c, count_only), 0);
     EXPECT_EQ(picture_of(state), before);
-    EXPECT_EQ(flip_for_x(c.r, c.c), 0);
+    EXPECT_EQ(flank_for_x(c.r, c.c, count_and_flip), 0);
     EXPECT_EQ(picture_of(state), before) << "nothing flanked, nothing written";
   }
 }
@@ -123,8 +115,8 @@ TEST_F(MoveRules, SeveralDirectionsAddUpAndAllFlip) {
       .X.O.O..
       ......X.
       ........)");
-  EXPECT_EQ(count_for_x(4, 4), 6);
-  EXPECT_EQ(flip_for_x(4, 4), 6);
+  EXPECT_EQ(flank_for_x(4, 4, count_only), 6);
+  EXPECT_EQ(flank_for_x(4, 4, count_and_flip), 6);
   EXPECT_EQ(picture_of(state), picture_text(R"(
       ........
       ...X....
@@ -146,7 +138,7 @@ TEST_F(MoveRules, RunOfSixAcrossTheWholeRow) {
       ........
       ........
       ........)");
-  EXPECT_EQ(flip_for_x(5, 8), 6);
+  EXPECT_EQ(flank_for_x(5, 8, count_and_flip), 6);
   EXPECT_EQ(picture_of(state), picture_text(R"(
       ........
       ........
@@ -185,6 +177,27 @@ TEST_F(MoveRules, AdjacencyAtTheEdgesLooksOnlyIntoTheBorder) {
   }
 }
 
+// A square that is not a whole playing square takes the index rule at every
+// cell: from row 4.5 the rows one step away are to_index(3.5) = 4 and
+// to_index(5.5) = 6, so row 5 is never looked at, and going down the walk
+// meets row 6 twice (5.5 and 6.5), counting its O twice. A whole road for
+// row 4 or 5 would see the O on row 5, or count nothing.
+TEST_F(MoveRules, FractionalSquaresTakeTheIndexRuleAtEveryCell) {
+  place_picture(state, R"(
+      ........
+      ........
+      ........
+      ........
+      ..O.....
+      O.......
+      ........
+      X.......)");
+  EXPECT_EQ(adjacent_for_x(4.5f, 3), 0) << "rows 4, 4 and 6 around row 4.5";
+  EXPECT_EQ(adjacent_for_x(4, 3), 1);
+  EXPECT_EQ(flank_for_x(4.5f, 1, count_only), 2) << "down: rows 6, 6, then the X on 8";
+  EXPECT_EQ(flank_for_x(4, 1, count_only), 0) << "down from row 4: row 5 is empty";
+}
+
 // Counting and flipping agree on every empty square of many random boards,
 // and a flipping call changes exactly flip_count pieces plus the square.
 TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
@@ -201,9 +214,9 @@ TEST_F(MoveRules, CountingAndFlippingAgreeOnRandomBoards) {
       for (float c = 1; c <= 8; c += 1) {
         state = board_only;
         if (cell(state, r, c) != 0) continue;
-        const float counted = count_for_x(r, c);
+        const float counted = flank_for_x(r, c, count_only);
         ASSERT_EQ(picture_of(state), picture_of(board_only));
-        const float flipped = flip_for_x(r, c);
+        const float flipped = flank_for_x(r, c, count_and_flip);
         ASSERT_EQ(counted, flipped);
         int changed = 0;
         for (std::size_t i = 0; i < 10; ++i) {
@@ -277,7 +290,7 @@ TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
     const GameState board_only = random_board(state, generator);
     for (float r = 0; r <= 9; r += 1) {
       for (float c = 0; c <= 9; c += 1) {
-        for (const float mode : {-1.0f, 1.0f}) {
+        for (const float mode : {count_only, count_and_flip}) {
           SCOPED_TRACE(::testing::Message()
                        << "trial " << trial << " at " << r << ", " << c << " mode " << mode);
           GameState whole = board_only;
@@ -294,42 +307,6 @@ TEST_F(MoveRules, WholeIndicesAndRealIndicesAgree) {
           real.row = r + 0.25f;
           real.col = c + 0.25f;
           ASSERT_NO_FATAL_FAILURE(expect_same_outcome(whole, plain_rules, real, plain_rules));
-        }
-      }
-    }
-  }
-}
-
-// The rules for a square also given as whole indices agree with the rules
-// on row and col alone, whether the indices name that square or another
-// (then they are not used), on boards with and without a sound border.
-TEST_F(MoveRules, RulesAtWholeIndicesAgreeWithTheRulesOnRowAndCol) {
-  std::mt19937 generator(13);
-  for (int trial = 0; trial < 100; ++trial) {
-    const GameState board_only = random_board(state, generator);
-    for (int r = 0; r <= 9; ++r) {
-      for (int c = 0; c <= 9; ++c) {
-        for (const int named_row : {r, r + 1}) {
-          for (const float mode : {-1.0f, 1.0f}) {
-            SCOPED_TRACE(::testing::Message() << "trial " << trial << " at " << r << ", " << c
-                                              << " named row " << named_row << " mode " << mode);
-            GameState plain = board_only;
-            GameState at = board_only;
-            for (GameState* each : {&plain, &at}) {
-              each->mover_piece = 1;
-              each->opponent_piece = -1;
-              each->flip_mode = mode;
-              each->flip_count = 99;
-              each->adjacent_flag = 99;
-              each->row = static_cast<float>(r);
-              each->col = static_cast<float>(c);
-            }
-            const auto rules_at = [named_row, c](GameState& s) {
-              test_adjacent_at(s, named_row, c);
-              count_or_flip_at(s, named_row, c);
-            };
-            ASSERT_NO_FATAL_FAILURE(expect_same_outcome(plain, plain_rules, at, rules_at));
-          }
         }
       }
     }

@@ -11,6 +11,7 @@
 #include "game/computer_move.h"
 #include "game/human_move.h"
 #include "services/ending/run_ending.h"
+#include "support/expectations.h"
 
 namespace korvale {
 namespace {
@@ -214,12 +215,9 @@ TEST_F(PlayLoop, ForfeitFlagReturnsToZeroAfterAMove) {
       ..XXXX..
       ........
       ........)");
-  try {
-    play_turns(state, console, random, Side::human);
-    ADD_FAILURE() << "the game ended";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
-  }
+  // The game goes on until the answers run out.
+  testing::expect_raises(error::input_past_end_of_file, place::input_ended,
+                         [&] { play_turns(state, console, random, Side::human); });
   EXPECT_EQ(state.forfeit_flag, 0) << "the computer moved last";
   EXPECT_EQ(state.pieces_on_board, 18) << "two computer moves";
 }

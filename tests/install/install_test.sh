@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs a build into a scratch DESTDIR the way a packager does, checks
-# what landed where, plays a short game with the INSTALLED program through a
-# pipe, and takes the installation away again with `make uninstall`.
+# `make install` into a scratch DESTDIR the way a packager does: what landed
+# where, a short game with the INSTALLED program through a pipe, and
+# `make uninstall`, which must leave the DESTDIR exactly as it found it
+# (the folders the install created go, the others stay), and fail, saying
+# so, when it cannot remove a file.
 #   tests/install/install_test.sh BUILD_DIR SOURCE_DIR GAMES_DIR
 # GAMES_DIR is where the build installs the program, relative to the prefix.
 # CMAKE names the cmake to use (default: the one on PATH).
@@ -18,60 +20,88 @@ fail() {
 }
 
 scratch=$(mktemp -d)
-manifest="$build/install_manifest.txt"
-# `cmake --install` rewrites the build's manifest, which `make uninstall`
-# reads: keep the one of a real installation from the same build.
-if [ -f "$manifest" ]; then cp -p "$manifest" "$scratch/manifest.saved"; fi
-restore() {
-  if [ -f "$scratch/manifest.saved" ]; then
-    cp -p "$scratch/manifest.saved" "$manifest"
-  else
-    rm -f "$manifest"
-  fi
-  rm -rf "$scratch"
+trap 'chmod -R u+w "$scratch" 2> /dev/null; rm -rf "$scratch"' EXIT
+manifest=$scratch/manifest
+
+make_in_source() {
+  make -s -C "$source" "$@" BUILD="$build" INSTALL_MANIFEST="$manifest"
 }
-trap restore EXIT
 
-dest="$scratch/root"
+# The whole tree under a folder, with the kind of each entry.
+tree_of() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort)
+}
+
+# Installs (INSTALLS times over) into a DESTDIR that already holds what
+# `setup` puts there, checks the installed files and the manifest, then
+# uninstalls and requires the tree as it was before.
+install_and_uninstall() {
+  local case_name=$1 setup=$2 installs=$3 dest=$scratch/$1
+  mkdir "$dest"
+  (cd "$dest" && eval "$setup")
+  local before
+  before=$(tree_of "$dest")
+  for _ in $(seq "$installs"); do
+    make_in_source install PREFIX="$prefix" DESTDIR="$dest" > "$scratch/install.log" 2>&1 ||
+      fail "$case_name: make install failed: $(cat "$scratch/install.log")"
+  done
+  [ ! -f "$build/install_manifest.txt" ] || fail "$case_name: make install left a manifest in $build"
+  local program=$dest$prefix/$games_dir/korvale manual=$dest$prefix/share/man/man6/korvale.6
+  [ -f "$program" ] && [ -x "$program" ] || fail "$case_name: no executable program at $program"
+  cmp -s "$manual" "$source/doc/korvale.6" || fail "$case_name: no copy of doc/korvale.6 at $manual"
+  # The manifest lists every file installed, and nothing else was added.
+  local listed added
+  listed=$(sed -n 's/^file //p' "$manifest" | LC_ALL=C sort)
+  [ "$listed" = "$(printf '%s\n' "$prefix/$games_dir/korvale" "$prefix/share/man/man6/korvale.6" |
+    LC_ALL=C sort)" ] || fail "$case_name: the manifest lists: $listed"
+  added=$(LC_ALL=C comm -13 <(echo "$before") <(tree_of "$dest") | sed -n 's/^f \.//p')
+  [ "$added" = "$listed" ] || fail "$case_name: installed files other than the manifest's: $added"
+  grep -qxF "Installed $program" "$scratch/install.log" ||
+    fail "$case_name: make install does not name $program: $(cat "$scratch/install.log")"
+
+  make_in_source uninstall DESTDIR="$dest" > "$scratch/uninstall.log" 2>&1 ||
+    fail "$case_name: make uninstall failed: $(cat "$scratch/uninstall.log")"
+  [ "$(tree_of "$dest")" = "$before" ] || fail "$case_name: make uninstall left the DESTDIR as
+$(tree_of "$dest")
+--- instead of as it was:
+$before
+--- it said: $(cat "$scratch/uninstall.log")"
+  while read -r file; do
+    grep -qxF "Removed $dest$file" "$scratch/uninstall.log" ||
+      fail "$case_name: make uninstall does not name $dest$file: $(cat "$scratch/uninstall.log")"
+  done <<< "$listed"
+  [ ! -e "$manifest" ] || fail "$case_name: the manifest is kept after a complete uninstall"
+  # With the DESTDIR of the install, no hint about DESTDIR.
+  if grep -q DESTDIR "$scratch/uninstall.log"; then
+    fail "$case_name: a DESTDIR hint after a complete uninstall: $(cat "$scratch/uninstall.log")"
+  fi
+}
+
+# An empty DESTDIR: every folder on the way is the install's, and goes.
+install_and_uninstall empty ':' 1
+# Folders that were there stay, empty or not: the games folder, and the
+# manual section holding another page.
+install_and_uninstall shared "mkdir -p .$prefix/$games_dir .$prefix/share/man/man6 &&
+  echo other > .$prefix/share/man/man6/other.6" 1
+# Installed again over itself: the folders the first install made are still
+# the install's.
+install_and_uninstall again ':' 2
+
+# The installed program plays a short game through a pipe: the plain
+# strategy, X, the computer first; then the human forfeits (row 0, confirmed
+# with Y). The computer's opening leaves X one piece, and any reply of the
+# computer must take it, which ends the game 6 to 0 on 6 pieces; N declines
+# another game. At the end of the input: the run-time error report.
+dest=$scratch/played
 mkdir "$dest"
-DESTDIR="$dest" "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" > "$scratch/install.log" ||
-  fail "cmake --install failed: $(cat "$scratch/install.log")"
-
-program="$dest$prefix/$games_dir/korvale"
-manual="$dest$prefix/share/man/man6/korvale.6"
-[ -f "$program" ] && [ -x "$program" ] || fail "no executable program at $program"
-[ -f "$manual" ] || fail "no manual page at $manual"
-cmp -s "$manual" "$source/doc/korvale.6" || fail "installed manual page differs from doc/korvale.6"
-
-# The manifest lists every installed file by its path under the prefix
-# (without DESTDIR), and nothing was put anywhere else under DESTDIR.
-[ -f "$manifest" ] || fail "cmake --install wrote no $manifest"
-listed=$( (cat "$manifest"; echo) | sed '/^$/d' | sort)
-[ -n "$listed" ] || fail "empty manifest"
-while read -r file; do
-  case "$file" in
-    "$prefix"/*) [ -e "$dest$file" ] || fail "listed but not installed: $dest$file" ;;
-    *) fail "installed outside the prefix: $file" ;;
-  esac
-done <<< "$listed"
-found=$(cd "$dest" && find . -type f | sed 's/^\.//' | sort)
-[ "$found" = "$listed" ] || fail "files under DESTDIR differ from the manifest:
-$found
---- manifest:
-$listed"
-
-# The installed page renders, with the program's name in its NAME section.
+make_in_source install PREFIX="$prefix" DESTDIR="$dest" > "$scratch/install.log" 2>&1 ||
+  fail "make install failed: $(cat "$scratch/install.log")"
+program=$dest$prefix/$games_dir/korvale
+manual=$dest$prefix/share/man/man6/korvale.6
 mandoc -Tascii "$manual" > "$scratch/manual.txt" 2>&1 || fail "mandoc cannot render $manual"
 grep -q '^ *korvale - ' "$scratch/manual.txt" || fail "rendered manual page has no NAME line"
-
-# A short game through a pipe: the plain strategy, X, the computer first;
-# then the human forfeits (row 0, confirmed with Y). The computer's opening
-# leaves X one piece, and any reply of the computer must take it, which
-# ends the game 6 to 0 on 6 pieces; N declines another game.
-set +e
-printf 'N\rX\rN\r0\rY\rN\r' | "$program" > "$scratch/game.out" 2> "$scratch/game.err"
-status=$?
-set -e
+status=0
+printf 'N\rX\rN\r0\rY\rN\r' | "$program" > "$scratch/game.out" 2> "$scratch/game.err" || status=$?
 [ "$status" -eq 0 ] || fail "the installed program ended with status $status"
 [ -s "$scratch/game.err" ] && fail "the installed program wrote to stderr: $(cat "$scratch/game.err")"
 [ "$(tail -c 20 "$scratch/game.out" | od -An -c | tr -s ' ')" = \
@@ -86,44 +116,65 @@ cr_lines=$(grep -ac $'\r$' "$scratch/game.out" || true)
 grep -qa 'YOU HAVE  0 PIECES AND I HAVE  6 PIECES--SORRY, I WON THAT ONE.' "$scratch/game.out" ||
   fail "the forfeited game did not end 0 to 6: $(tr -d '\r' < "$scratch/game.out" | tail -n 20)"
 grep -qa 'THAT WAS A PERFECT GAME!!!' "$scratch/game.out" || fail "a 6 to 0 wipe-out is not rated PERFECT"
-
-# Input that ends before the game: the run-time error report, status 0.
-set +e
-"$program" < /dev/null > "$scratch/eof.out" 2>&1
-status=$?
-set -e
+status=0
+"$program" < /dev/null > "$scratch/eof.out" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "status $status at the end of the input, expected 0"
 grep -qaE $'^Input past end of file in module KORVA    at address [0-9A-F]{4}:[0-9A-F]{4}\r$' \
   "$scratch/eof.out" || fail "no end-of-input report: $(od -c "$scratch/eof.out" | tail -n 5)"
 
-# `make uninstall` without the DESTDIR of a staged install finds none of its
-# files: it removes nothing, names nothing as removed and lists them as not
-# installed. (Only tried where this machine has none of them installed.)
-installed_here=no
-while read -r file; do
-  if [ -e "$file" ]; then installed_here=yes; fi
-done <<< "$listed"
-if [ "$installed_here" = no ]; then
-  make -s -C "$source" uninstall BUILD="$build" DESTDIR= > "$scratch/unstaged.log" 2>&1 ||
-    fail "make uninstall without DESTDIR failed: $(cat "$scratch/unstaged.log")"
-  grep -q '^Removing' "$scratch/unstaged.log" &&
-    fail "make uninstall names files that were never installed: $(cat "$scratch/unstaged.log")"
-  while read -r file; do
-    grep -qxF "Not installed, left alone: $file" "$scratch/unstaged.log" ||
-      fail "make uninstall does not list $file as absent: $(cat "$scratch/unstaged.log")"
-  done <<< "$listed"
-  [ -f "$program" ] && [ -f "$manual" ] || fail "make uninstall without DESTDIR removed the staged files"
-fi
+# `make uninstall` with another DESTDIR than the install's (none, or a
+# folder holding the same files) removes nothing there, fails and names the
+# install's DESTDIR.
+other=$scratch/other
+mkdir -p "$other$prefix/$games_dir"
+echo other > "$other$prefix/$games_dir/korvale"
+for wrong in "" "$other"; do
+  status=0
+  make_in_source uninstall DESTDIR="$wrong" > "$scratch/unstaged.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && grep -qF "staged with DESTDIR=$dest: give the same DESTDIR" \
+    "$scratch/unstaged.log" ||
+    fail "uninstall with DESTDIR=$wrong: status $status, $(cat "$scratch/unstaged.log")"
+  if grep -q '^Removed' "$scratch/unstaged.log"; then
+    fail "uninstall with DESTDIR=$wrong removed: $(cat "$scratch/unstaged.log")"
+  fi
+done
+[ -f "$program" ] && [ -f "$manifest" ] && [ -f "$other$prefix/$games_dir/korvale" ] ||
+  fail "an uninstall with another DESTDIR removed files"
 
-# `make uninstall` with it removes every installed file again, naming each.
-make -s -C "$source" uninstall BUILD="$build" DESTDIR="$dest" > "$scratch/uninstall.log" 2>&1 ||
-  fail "make uninstall failed: $(cat "$scratch/uninstall.log")"
-left=$(find "$dest" -type f)
-[ -z "$left" ] || fail "make uninstall left: $left"
-while read -r file; do
-  grep -qxF "Removing $dest$file" "$scratch/uninstall.log" ||
-    fail "make uninstall does not name $dest$file: $(cat "$scratch/uninstall.log")"
-done <<< "$listed"
-grep -q '^Not installed' "$scratch/uninstall.log" &&
-  fail "make uninstall lists installed files as absent: $(cat "$scratch/uninstall.log")"
-echo "installed, played and uninstalled under $dest$prefix"
+# A file that cannot be removed (its folder is read-only, and the remover
+# not root): `make uninstall` says so and fails, names nothing it did not
+# remove, and keeps the manifest for another try. Root may remove anything,
+# so as root the remover is nobody; the folders on the way stay readable.
+chmod -R a+rX "$scratch"
+chmod a-w "$dest$prefix/$games_dir"
+remover=()
+if [ "$(id -u)" -eq 0 ]; then
+  remover=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  cp "$source/tools/install.sh" "$scratch/install.sh"
+  chmod a+rx "$scratch/install.sh"
+else
+  cp "$source/tools/install.sh" "$scratch/install.sh"
+fi
+status=0
+"${remover[@]}" bash "$scratch/install.sh" uninstall "$manifest" "$dest" \
+  > "$scratch/refused.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "uninstall succeeded on a read-only folder: $(cat "$scratch/refused.log")"
+grep -qF "cannot remove $program: Permission denied" "$scratch/refused.log" &&
+  grep -qF "not everything could be removed" "$scratch/refused.log" ||
+  fail "uninstall does not say what it could not remove: $(cat "$scratch/refused.log")"
+grep -qF "Removed $program" "$scratch/refused.log" &&
+  fail "uninstall names as removed a file it could not remove: $(cat "$scratch/refused.log")"
+[ -f "$program" ] && [ -f "$manifest" ] || fail "the program or the manifest went after a refusal"
+# Writable again, the same uninstall goes through and empties the DESTDIR.
+chmod u+w "$dest$prefix/$games_dir"
+make_in_source uninstall DESTDIR="$dest" > "$scratch/uninstall.log" 2>&1 ||
+  fail "make uninstall failed after the folder was writable again: $(cat "$scratch/uninstall.log")"
+[ -z "$(tree_of "$dest")" ] || fail "make uninstall left: $(tree_of "$dest")"
+
+# Nothing installed from here: uninstall says so and fails.
+status=0
+make -s -C "$source" uninstall INSTALL_MANIFEST="$scratch/none" > "$scratch/none.log" 2>&1 ||
+  status=$?
+[ "$status" -ne 0 ] && grep -q 'nothing was installed' "$scratch/none.log" ||
+  fail "make uninstall with no manifest: status $status, $(cat "$scratch/none.log")"
+echo "installed, played and uninstalled under $scratch"

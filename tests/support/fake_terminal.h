@@ -4,6 +4,7 @@
 // unless set, and resizes can be scheduled at points of the input.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ class FakeTerminal : public Terminal {
   void give_back() override { ++give_backs; }
   void write(std::string_view bytes) override { pending += bytes; }
   void flush() override {
+    if (flush_fails) {
+      // The output breaks: what waits is lost, and the failure is thrown once.
+      flush_fails = false;
+      pending.clear();
+      throw StreamFailure{StreamFailure::Stream::output, EIO};
+    }
     output += pending;
     pending.clear();
     ++flushes;
@@ -52,6 +59,7 @@ class FakeTerminal : public Terminal {
   int take_overs = 0;
   int give_backs = 0;
   int flushes = 0;
+  bool flush_fails = false;  // the next flush throws, as a broken output
   std::int64_t clock_ms = 0;
 
   // The terminal becomes `size` (and a repaint is requested) once the

@@ -31,9 +31,7 @@ std::vector<Key> keys(const Parts&... parts) {
 
 inline void PrintTo(Key k, std::ostream* os) {
   const unsigned value = static_cast<unsigned>(k);
-  if (k == Key::ignored) {
-    *os << "Key::ignored";
-  } else if (key::is_typed(k)) {
+  if (key::is_typed(k)) {
     *os << "key::typed(" << static_cast<unsigned>(key::code_of(k)) << ")";
   } else {
     *os << "key " << value;

@@ -104,7 +104,7 @@ std::string read_answer_line(Console& console) {
     const EditStep step = apply_key(edit, next_key(console));
     if (step.beep) write_beep(console);
     if (shown) show_line(console, view, edit, step);
-    if (step.stop) {
+    if (step.break_program) {
       if (shown) mirror_hide_cursor(console.mirror, console.terminal);
       break_program();
     }

@@ -9,22 +9,7 @@
 
 namespace korvale {
 
-Console::Console(Terminal& t) : terminal(t) {}
-
-void fix_terminal_flags(Console& console) {
-  console.output_is_terminal = console.terminal.output_is_terminal();
-  console.input_is_terminal = console.terminal.input_is_terminal();
-}
-
 namespace {
-
-// The screen sink's line end: the model moves down a row (scrolling the text
-// window on its last row) and the terminal follows.
-void screen_line_end_mirrored(Console& console) {
-  const int from_row = console.screen.row;
-  const bool scrolled = screen_line_end(console.screen);
-  mirror_line_end(console.mirror, console.terminal, from_row, console.screen.row, scrolled);
-}
 
 // The column that the fit rule and tab_to work from.
 int output_column(const Console& console) {
@@ -51,64 +36,6 @@ void write_run(Console& console, std::string_view text) {
 }
 
 }  // namespace
-
-void write_char(Console& console, unsigned char code) {
-  if (console.output_is_terminal) {
-    if (at_phantom(console.screen)) screen_line_end_mirrored(console);
-    const int row = console.screen.row;
-    const int col = console.screen.col;
-    screen_put(console.screen, code);
-    mirror_put(console.mirror, console.terminal, row, col, code);
-  } else {
-    const char byte = static_cast<char>(code);
-    console.terminal.append(byte);
-    ++console.stream_column;
-  }
-}
-
-void write_line_end(Console& console) {
-  if (console.output_is_terminal) {
-    screen_line_end_mirrored(console);
-  } else {
-    console.terminal.append('\r');
-    console.terminal.append('\n');
-    console.stream_column = 1;
-  }
-}
-
-void write_beep(Console& console) {
-  if (console.output_is_terminal) {
-    mirror_bell(console.terminal);
-  } else {
-    console.terminal.append("\a");
-  }
-}
-
-void write_plain(Console& console, std::string_view text) {
-  for (const char c : text) {
-    if (c == '\n') {
-      write_line_end(console);
-    } else {
-      write_char(console, static_cast<unsigned char>(c));
-    }
-  }
-}
-
-void move_output_to(Console& console, int row, int col) {
-  console.screen.row = row;
-  console.screen.col = col;
-}
-
-void follow_terminal(Console& console, bool hold_while_small) {
-  if (!console.output_is_terminal) return;
-  for (;;) {
-    if (console.terminal.take_repaint_request()) {
-      mirror_follow_size(console.mirror, console.terminal, console.screen);
-    }
-    if (!console.mirror.stale || !hold_while_small) return;
-    console.terminal.await_repaint_request(-1);
-  }
-}
 
 void print_text(Console& console, std::string_view text, LineEnd line_end) {
   apply_fit_rule(console, text.size());

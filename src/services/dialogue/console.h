@@ -1,13 +1,12 @@
-// What the game writes and asks through: text items and numbers under the fit
-// rule, blanks up to a column, clearing the screen, and asking for an answer.
-// The game sees only these operations on an opaque Console; which sink the
-// characters reach (the screen or the stream) is the console's business.
+// What the game writes through: text items and numbers under the fit rule,
+// blanks up to a column, clearing the screen (asking for an answer is
+// ask_answer.h). The game sees only these operations on an opaque Console;
+// which sink the characters reach (the screen or the stream) is the
+// console's business.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-#include "services/dialogue/ask_answer.h"
 
 namespace korvale {
 

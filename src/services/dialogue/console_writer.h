@@ -28,11 +28,10 @@ struct Console {
   // Bytes of a terminal key sequence that is not complete yet.
   KeyDecoder decoder;
 
+  // Ready to use: the two terminal flags are fixed from `t`, once for the
+  // run.
   explicit Console(Terminal& t);
 };
-
-// Fixes the two terminal flags from the platform, once for the run.
-void fix_terminal_flags(Console& console);
 
 // The character writer: one printable character, a line end, the beep.
 void write_char(Console& console, unsigned char code);

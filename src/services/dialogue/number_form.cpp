@@ -1,8 +1,10 @@
 #include "services/dialogue/number_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,168 +16,181 @@ namespace {
 
 constexpr int significant_digits = 7;
 
-// The exact decimal expansion of a finite, non-zero magnitude: its digits
-// without leading or trailing zeros, and the power of ten of the last one.
-// A float m * 2^k has at most 112 significant digits (the subnormals), so
-// scientific notation with enough precision writes it out exactly.
-struct Expansion {
-  char digits[128];
+// The digits of the form: one to seven, the last not zero (zero itself is
+// the one digit 0), and the power of ten of the last one.
+struct FormDigits {
+  std::array<char, significant_digits> digits{};
   int count = 0;
   int last_power = 0;
 };
 
-void expand(std::uint32_t significand, int binary_exponent, float magnitude, Expansion& out) {
-  // A whole number below 2^64 is written as one.
-  const int low_zeros = std::countr_zero(significand);
-  if (binary_exponent >= -low_zeros && binary_exponent <= 40) {
-    const std::uint64_t whole = binary_exponent >= 0
-                                    ? std::uint64_t{significand} << binary_exponent
-                                    : std::uint64_t{significand} >> -binary_exponent;
-    out.count =
-        static_cast<int>(std::to_chars(out.digits, out.digits + 20, whole).ptr - out.digits);
-    out.last_power = 0;
-  } else {
-    // The last digit of m * 2^k is at 10^0 for k >= 0, at 10^k for k < 0
-    // (m * 2^k = m * 5^-k * 10^k); the first is at 10^x with x below
-    // bits * log10(2), as the value is below 2^bits (78913 / 2^18 is
-    // log10(2) to six digits, the + 1 covers the rest). A bound one too
-    // high only adds a zero at the end.
-    const int bits = static_cast<int>(std::bit_width(significand)) + binary_exponent;
-    const int first_power_bound = ((bits * 78913) >> 18) + 1;
-    const int last_power = binary_exponent < 0 ? binary_exponent : 0;
-    char text[160];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                      first_power_bound - last_power);
-    // "d.ddd...de+xx": the digits, then the power of ten of the first one.
-    const char* exponent_mark = static_cast<const char*>(
-        std::memchr(text, 'e', static_cast<std::size_t>(written.ptr - text)));
-    out.digits[0] = text[0];
-    int count = 1;
-    for (const char* c = text + 2; c < exponent_mark; ++c) out.digits[count++] = *c;
-    int first_power = 0;
-    std::from_chars(exponent_mark + (exponent_mark[1] == '+' ? 2 : 1), written.ptr, first_power);
-    out.count = count;
-    out.last_power = first_power - (count - 1);
+// Writes `magnitude` at `text` in scientific notation, "d.ddd...de+xx", with
+// `decimals` digits after the point, from `source`; gives the end.
+char* write_scientific(float magnitude, int decimals, char* text, std::size_t room,
+                       DigitSource source) {
+  switch (source) {
+#if KORVALE_FLOAT_TO_CHARS
+    case DigitSource::to_chars:
+      return std::to_chars(text, text + room, magnitude, std::chars_format::scientific, decimals)
+          .ptr;
+#endif
+    case DigitSource::printf:
+      break;
   }
-  while (out.count > 1 && out.digits[out.count - 1] == '0') {
-    --out.count;
-    ++out.last_power;
-  }
+  const int length = std::snprintf(text, room, "%.*e", decimals, static_cast<double>(magnitude));
+  return text + length;
 }
 
-// Writes the digits of the number form of `value` at `out` and gives their
-// number. Kept out of line, so that the printing of a board's small whole
-// numbers, which write_number_text does itself, carries none of its frame.
-[[gnu::noinline]] std::size_t write_digits(float value, char* out) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  std::uint32_t significand = bits & 0x7FFFFF;
-  // The game's values are finite; an infinity or not-a-number has no form.
-  if ((biased == 0 && significand == 0) || biased == 0xFF) {
-    out[0] = '0';
-    return 1;
-  }
-  // A whole number of up to seven digits, the board's numbers among them, is
-  // its own form.
-  const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFF);
-  if (magnitude < 1e7f) {
-    const auto whole = static_cast<std::uint32_t>(magnitude);
-    if (static_cast<float>(whole) == magnitude) {
-      return static_cast<std::size_t>(std::to_chars(out, out + 7, whole).ptr - out);
-    }
-  }
-  if (biased != 0) significand |= 0x800000;
-  const int binary_exponent = (biased == 0 ? 1 : biased) - 127 - 23;
-  Expansion exact;
-  expand(significand, binary_exponent, magnitude, exact);
-  char* const digits = exact.digits;
-  int k = exact.count;
-  int e = exact.last_power;  // the power of ten of the last digit
+// The first seven exact digits (all of them, if fewer) and the power of ten
+// of the last one kept.
+FormDigits cut_to_seven_digits(const ExactDigits& exact) {
+  FormDigits form;
+  form.count = std::min(exact.count, significant_digits);
+  std::memcpy(form.digits.data(), exact.digits.data(), static_cast<std::size_t>(form.count));
+  form.last_power = exact.last_power + (exact.count - form.count);
+  return form;
+}
 
-  // Cut to seven significant digits, a remainder of half a unit or more
-  // rounding the seventh up; the exact digits past the seventh tell which.
-  if (k > significant_digits) {
-    const bool round_up = digits[significant_digits] >= '5';
-    e += k - significant_digits;
-    k = significant_digits;
-    if (round_up) {
-      int i = k;
-      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-      if (i == 0) {
-        // Seven nines rounding up: 1000000, one power of ten higher.
-        digits[0] = '1';
-        ++e;
-      } else {
-        ++digits[i - 1];
-      }
-    }
-    while (k > 1 && digits[k - 1] == '0') {
-      --k;
-      ++e;
-    }
+// Adds one unit of the last digit, the carry running through the nines;
+// seven nines become 1 at one power of ten past the first digit.
+void round_up(FormDigits& form) {
+  int i = form.count;
+  while (i > 0 && form.digits[static_cast<std::size_t>(i - 1)] == '9') {
+    form.digits[static_cast<std::size_t>(--i)] = '0';
   }
+  if (i > 0) {
+    ++form.digits[static_cast<std::size_t>(i - 1)];
+    return;
+  }
+  form.digits[0] = '1';
+  form.last_power += form.count;
+  form.count = 1;
+}
 
-  char* at = out;
-  if (std::abs(e) <= 7 && k + e <= 7) {
-    if (e >= 0) {
-      std::memcpy(at, digits, static_cast<std::size_t>(k));
-      at += k;
-      std::memset(at, '0', static_cast<std::size_t>(e));
-      at += e;
-    } else if (k + e > 0) {
-      std::memcpy(at, digits, static_cast<std::size_t>(k + e));
-      at += k + e;
-      *at++ = '.';
-      std::memcpy(at, digits + k + e, static_cast<std::size_t>(-e));
-      at += -e;
-    } else {
-      *at++ = '.';
-      std::memset(at, '0', static_cast<std::size_t>(-(k + e)));
-      at += -(k + e);
-      std::memcpy(at, digits, static_cast<std::size_t>(k));
-      at += k;
-    }
-    return static_cast<std::size_t>(at - out);
+// The form's digits of an exact expansion: cut to seven, a remainder of half
+// a unit of the seventh or more rounding it up (the first digit past the
+// seventh tells which), trailing zeros dropped.
+FormDigits form_digits(const ExactDigits& exact) {
+  FormDigits form = cut_to_seven_digits(exact);
+  if (exact.count > significant_digits && exact.digits[significant_digits] >= '5') {
+    round_up(form);
   }
-  const int x = e + k - 1;
-  *at++ = digits[0];
-  if (k > 1) {
+  while (form.count > 1 && form.digits[static_cast<std::size_t>(form.count - 1)] == '0') {
+    --form.count;
+    ++form.last_power;
+  }
+  return form;
+}
+
+// Whether the digits take the fixed form: the last digit's power |e| <= 7
+// and digits + e <= 7.
+bool takes_fixed_form(const FormDigits& form) {
+  return std::abs(form.last_power) <= 7 && form.count + form.last_power <= significant_digits;
+}
+
+char* write_zeros(char* at, int count) {
+  std::memset(at, '0', static_cast<std::size_t>(count));
+  return at + count;
+}
+
+char* write_run(char* at, const char* digits, int count) {
+  std::memcpy(at, digits, static_cast<std::size_t>(count));
+  return at + count;
+}
+
+// The fixed form: the digits and e zeros for e >= 0; else the point inside
+// the digits, or before -(digits + e) zeros and the digits (no zero stands
+// before the point).
+char* write_fixed_form(const FormDigits& form, char* at) {
+  const char* const digits = form.digits.data();
+  const int before_point = form.count + form.last_power;
+  if (form.last_power >= 0) return write_zeros(write_run(at, digits, form.count), form.last_power);
+  if (before_point > 0) {
+    at = write_run(at, digits, before_point);
     *at++ = '.';
-    std::memcpy(at, digits + 1, static_cast<std::size_t>(k - 1));
-    at += k - 1;
+    return write_run(at, digits + before_point, -form.last_power);
   }
+  *at++ = '.';
+  return write_run(write_zeros(at, -before_point), digits, form.count);
+}
+
+// The exponent form: the first digit; the point and the others if there are
+// more; E, the sign of the first digit's power and two digits of it.
+char* write_exponent_form(const FormDigits& form, char* at) {
+  *at++ = form.digits[0];
+  if (form.count > 1) {
+    *at++ = '.';
+    at = write_run(at, form.digits.data() + 1, form.count - 1);
+  }
+  const int power = form.last_power + form.count - 1;
   *at++ = 'E';
-  *at++ = x < 0 ? '-' : '+';
-  const int power = std::abs(x);
-  *at++ = static_cast<char>('0' + power / 10);
-  *at++ = static_cast<char>('0' + power % 10);
-  return static_cast<std::size_t>(at - out);
+  *at++ = power < 0 ? '-' : '+';
+  *at++ = static_cast<char>('0' + std::abs(power) / 10);
+  *at++ = static_cast<char>('0' + std::abs(power) % 10);
+  return at;
 }
 
 }  // namespace
 
-std::string number_digits(float value) {
-  char text[longest_number_text];
-  return std::string(text, write_digits(value, text));
+ExactDigits exact_digits(float value, DigitSource source) {
+  ExactDigits exact;
+  exact.digits[0] = '0';
+  exact.count = 1;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFF;
+  const int biased = static_cast<int>(bits >> 23);
+  if (bits == 0 || biased == 0xFF) return exact;
+  const float magnitude = std::bit_cast<float>(bits);
+  // magnitude = m * 2^k. Its last digit is at 10^0 for k >= 0, at 10^k for
+  // k < 0 (m * 2^k = m * 5^-k * 10^k); its first is at 10^x with x below
+  // n * log10(2), as the magnitude is below 2^n, n = bits of m + k (78913 /
+  // 2^18 is log10(2) to six digits, the + 1 covers the rest). Digits from
+  // that bound down to the last are all of them; one too many only adds a
+  // zero at the end.
+  const std::uint32_t m = biased == 0 ? bits : (bits & 0x7FFFFF) | 0x800000;
+  const int k = (biased == 0 ? 1 : biased) - 127 - 23;
+  const int n = static_cast<int>(std::bit_width(m)) + k;
+  const int first_power_bound = ((n * 78913) >> 18) + 1;
+  const int last_power = std::min(k, 0);
+  char text[160];
+  const char* const end =
+      write_scientific(magnitude, first_power_bound - last_power - 1, text, sizeof text, source);
+  // "d.ddd...de+xx": the digits, then the power of ten of the first one.
+  const char* const exponent_mark =
+      static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(end - text)));
+  int count = 0;
+  for (const char* c = text; c < exponent_mark; ++c) {
+    if (*c != '.') exact.digits[static_cast<std::size_t>(count++)] = *c;
+  }
+  int first_power = 0;
+  std::from_chars(exponent_mark + (exponent_mark[1] == '+' ? 2 : 1), end, first_power);
+  exact.count = count;
+  exact.last_power = first_power - (count - 1);
+  while (exact.count > 1 && exact.digits[static_cast<std::size_t>(exact.count - 1)] == '0') {
+    --exact.count;
+    ++exact.last_power;
+  }
+  return exact;
+}
+
+std::size_t write_form_digits(float value, char* out) {
+  const FormDigits form = form_digits(exact_digits(value, form_digit_source));
+  char* const end =
+      takes_fixed_form(form) ? write_fixed_form(form, out) : write_exponent_form(form, out);
+  return static_cast<std::size_t>(end - out);
 }
 
 std::size_t write_number_text(float value, char* out) {
   out[0] = value < 0 ? '-' : ' ';
-  // A whole number of one or two digits (the rows and counts of the board)
-  // is written straight away: its digits are its form.
+  std::size_t length = 1;
+  // A whole number below 10^7, every number the game prints among them, is
+  // its own form: its digits, at most seven, without a point.
   const float magnitude = std::fabs(value);
-  if (magnitude >= 1 && magnitude < 100) {
-    const auto whole = static_cast<unsigned>(magnitude);
-    if (static_cast<float>(whole) == magnitude) {
-      std::size_t length = 1;
-      if (whole >= 10) out[length++] = static_cast<char>('0' + whole / 10);
-      out[length++] = static_cast<char>('0' + whole % 10);
-      out[length++] = ' ';
-      return length;
-    }
+  const auto whole = static_cast<std::uint32_t>(magnitude < 1e7f ? magnitude : 0);
+  if (magnitude < 1e7f && static_cast<float>(whole) == magnitude) {
+    length = static_cast<std::size_t>(std::to_chars(out + 1, out + 8, whole).ptr - out);
+  } else {
+    length += write_form_digits(value, out + 1);
   }
-  const std::size_t length = 1 + write_digits(value, out + 1);
   out[length] = ' ';
   return length + 1;
 }

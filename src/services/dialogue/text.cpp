@@ -17,8 +17,4 @@ std::string last_chars(std::string_view text, int n) {
   return std::string(text.substr(text.size() - count));
 }
 
-bool texts_equal(std::string_view a, std::string_view b) {
-  return a == b;
-}
-
 }  // namespace korvale

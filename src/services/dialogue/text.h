@@ -1,4 +1,5 @@
-// The three text operations the game applies to answers.
+// The text operations the game applies to answers; texts are compared with
+// ==, which is exact and case-sensitive.
 #pragma once
 
 #include <string>
@@ -10,7 +11,5 @@ namespace korvale {
 // "Illegal function call".
 std::string first_chars(std::string_view text, int n);
 std::string last_chars(std::string_view text, int n);
-// Exact, case-sensitive equality.
-bool texts_equal(std::string_view a, std::string_view b);
 
 }  // namespace korvale

@@ -77,10 +77,10 @@ bool move(LineEdit& edit, EditStep& step, Key k) {
     case Key::end:
       edit.pos = edit.line.size();
       break;
-    case Key::word_left:
+    case Key::ctrl_left:
       edit.pos = word_start_before(edit.line, edit.pos);
       break;
-    case Key::word_right:
+    case Key::ctrl_right:
       edit.pos = word_start_after(edit.line, edit.pos);
       break;
     default:
@@ -102,11 +102,11 @@ bool delete_chars(LineEdit& edit, EditStep& step, Key k) {
     case Key::delete_key:
       erase(edit, step, edit.pos, 1);
       break;
-    case Key::erase_to_end:
+    case Key::ctrl_end:
       erase(edit, step, edit.pos, edit.line.size() - edit.pos);
       break;
     case Key::escape:
-    case Key::erase_line:
+    case Key::ctrl_u:
       erase(edit, step, 0, edit.line.size());
       edit.pos = 0;
       break;
@@ -116,7 +116,7 @@ bool delete_chars(LineEdit& edit, EditStep& step, Key k) {
   return true;
 }
 
-// Enter, the moves, the erasing keys, line feed and Ctrl-C put the editor
+// Enter, the moves, the erasing keys, Ctrl-Enter and Ctrl-C put the editor
 // back into overwrite mode before they act.
 bool resets_mode(Key k) {
   switch (k) {
@@ -125,12 +125,12 @@ bool resets_mode(Key k) {
     case Key::right:
     case Key::home:
     case Key::end:
-    case Key::word_left:
-    case Key::word_right:
-    case Key::erase_to_end:
+    case Key::ctrl_left:
+    case Key::ctrl_right:
+    case Key::ctrl_end:
     case Key::escape:
-    case Key::erase_line:
-    case Key::line_feed:
+    case Key::ctrl_u:
+    case Key::ctrl_enter:
     case Key::ctrl_c:
       return true;
     default:
@@ -151,7 +151,7 @@ EditStep apply_key(LineEdit& edit, Key k) {
       break;
     case Key::ctrl_c:
       edit.pos = edit.line.size();
-      step.stop = true;
+      step.break_program = true;
       break;
     case Key::insert:
       edit.insert = !edit.insert;
@@ -159,15 +159,28 @@ EditStep apply_key(LineEdit& edit, Key k) {
     case Key::tab:
       type_chars(edit, step, ' ', tab_width - edit.pos % tab_width);
       break;
+    // The keys of the beep row: a beep, nothing else.
     case Key::up:
     case Key::down:
-    case Key::bell:
+    case Key::page_up:
+    case Key::page_down:
     case Key::ctrl_home:
+    case Key::ctrl_page_up:
+    case Key::ctrl_page_down:
+    case Key::shift_tab:
+    case Key::ctrl_2:
+    case Key::ctrl_g:
+    case Key::modified_function_key:
+    case Key::alt_letter_or_digit:
       step.beep = true;
       break;
-    case Key::line_feed:
+    // Keys that do nothing: Ctrl-Enter, F1 to F12 alone, Ctrl-T, and every
+    // key not named.
+    case Key::ctrl_enter:
+    case Key::function_key:
     case Key::ctrl_t:
-    case Key::ignored:
+    case Key::other:
+    case Key::none:
       break;
     default:
       // Every other byte, and every typed key, types its character.

@@ -1,6 +1,7 @@
 // The answer line editor: a pure line-editing state machine fed one key at a
-// time. It knows nothing of screens or streams; read_answer_line (the
-// console's line reader) feeds it keys and shows what each key changed.
+// time, and the one place that says what each key does (the terminal layer
+// only names keys). It knows nothing of screens or streams; read_answer_line
+// (the console's line reader) feeds it keys and shows what each key changed.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,9 @@ struct LineEdit {
 
 // What one key did.
 struct EditStep {
-  bool complete = false;  // Enter: the line is the answer
-  bool stop = false;      // Ctrl-C: the break ending follows
-  bool beep = false;      // a refused character, or a key of the beep row
+  bool complete = false;       // Enter: the line is the answer
+  bool break_program = false;  // Ctrl-C: the break ending follows
+  bool beep = false;           // a refused character, or a key of the beep row
   // The first position whose character changed, or npos when the text did
   // not change (the edit position may still have moved). Characters from here
   // to the end, and blanks over what no longer belongs, need showing again.

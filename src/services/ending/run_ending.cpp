@@ -6,8 +6,8 @@ std::uint16_t RunEnding::error_code() const {
   switch (kind) {
     case EndingKind::run_time_error:
       return static_cast<std::uint16_t>(error_number);
-    case EndingKind::break_key:
-      return break_code;
+    case EndingKind::break_program:
+      return break_program_code;
     case EndingKind::normal:
       break;
   }
@@ -23,7 +23,7 @@ void end_program() {
 }
 
 void break_program() {
-  throw RunEnding{EndingKind::break_key, 0, {}};
+  throw RunEnding{EndingKind::break_program, 0, {}};
 }
 
 }  // namespace korvale

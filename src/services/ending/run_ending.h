@@ -1,8 +1,12 @@
-// How a run ends, as a value that every layer can raise: the normal end, a
-// run-time error with its number and location, or the break. None of the
-// operations below returns to its caller: each throws a RunEnding, which
-// unwinds every frame to the one catch in run() (program.cpp). That catch
+// How a run ends, as values that every layer can raise. A RunEnding is the
+// normal end, a run-time error with its number and location, or the break:
+// none of the operations below returns to its caller, each throws one, which
+// unwinds every frame to the one catch in run_game (program.cpp); that catch
 // hands it to shut_down, so every ending gives the terminal back the same way.
+// A StreamFailure is the platform underneath failing (the standard output or
+// the wait for input); run_game catches it too, from anywhere, the endings
+// included. The endings before the game (the platform failure, the start-up
+// failure) throw nothing: run() returns their status at once.
 // This unit depends on nothing else of the program.
 #pragma once
 
@@ -56,9 +60,13 @@ inline constexpr int input_past_end_of_file = 62;
 }  // namespace error
 
 // The error code of the break ending.
-inline constexpr std::uint16_t break_code = 0x800D;
+inline constexpr std::uint16_t break_program_code = 0x800D;
 
-enum class EndingKind : std::uint8_t { normal, run_time_error, break_key };
+enum class EndingKind : std::uint8_t { normal, run_time_error, break_program };
+
+// The process status of every RunEnding: the normal end, a run-time error and
+// the break all end with 0.
+inline constexpr int run_ending_status = 0;
 
 // What is thrown.
 struct RunEnding {
@@ -67,7 +75,7 @@ struct RunEnding {
   Location where{};
 
   // The 16-bit word that records why the run ends: 0 for the normal end, the
-  // error number for a run-time error, break_code for the break. Any code
+  // error number for a run-time error, break_program_code for the break. Any code
   // other than 0 asks for the key wait.
   std::uint16_t error_code() const;
 };
@@ -80,5 +88,20 @@ struct RunEnding {
 
 // The break ending: the line reader took Ctrl-C (code 3).
 [[noreturn]] void break_program();
+
+// The platform underneath failed: the standard output refused a write (a
+// full disk, an I/O error, a reader that has gone with SIGPIPE ignored), or
+// the wait for input failed in a way no end of input explains. A Terminal
+// throws it once, from write, flush, pause or read_byte, and drops every
+// later output; the run then ends with stream_failure_status and one line on
+// the standard error. `error` is the errno value.
+struct StreamFailure {
+  enum class Stream : unsigned char { input, output };
+  Stream stream = Stream::output;
+  int error = 0;
+};
+
+// The process status after a failure of the platform underneath.
+inline constexpr int platform_failure_status = 255;
 
 }  // namespace korvale

@@ -14,7 +14,7 @@
 // rounding to nearest, ties to even (no tie occurs). 10^1..10^27 are exact
 // (5^27 < 2^64); every other entry is inexact, by less than half a unit in
 // bit 0 of q. They were generated with exact integer arithmetic and are
-// recomputed the same way by tests/services/extended_test.cpp.
+// recomputed with MPFR by tests/services/numeric/extended_test.cpp.
 #pragma once
 
 #include <array>

@@ -109,6 +109,70 @@ void feed_escape(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
   }
 }
 
+// The classes of the bytes of an ECMA-48 control sequence after its
+// introducer: parameter bytes 0x30..0x3F (digits, : ; and the private
+// markers < = > ?), then intermediate bytes 0x20..0x2F, then one final byte
+// 0x40..0x7E.
+enum class SequenceByte { parameter, intermediate, final_byte };
+
+SequenceByte sequence_byte_class(unsigned char byte) {
+  if (byte >= 0x30 && byte <= 0x3F) return SequenceByte::parameter;
+  if (byte >= 0x20 && byte <= 0x2F) return SequenceByte::intermediate;
+  return SequenceByte::final_byte;
+}
+
+// rxvt ends its Shift keys (CSI 2 $, Shift-Insert) with $, which is an
+// intermediate byte by the classes above: right after CSI's parameters,
+// with no marker or intermediate before it, it is that key's final byte.
+bool is_rxvt_shift_final(const KeyDecoder& d, unsigned char byte) {
+  return byte == '$' && d.introducer == '[' && d.intermediate == 0 && d.private_marker == 0 &&
+         d.param_count > 0;
+}
+
+// The decoder's counters, each stopped at one past its cap however many
+// bytes come: the bytes of the sequence (past longest_key_sequence it names
+// no key), the parameters (those past parameters_kept are not kept), and a
+// parameter's value.
+void count_up(int& counter, int cap) {
+  if (counter <= cap) ++counter;
+}
+constexpr int largest_parameter = 99999;
+
+void count_sequence_byte(KeyDecoder& d) {
+  count_up(d.sequence_bytes, longest_key_sequence);
+  if (d.sequence_bytes > longest_key_sequence) d.malformed = true;
+}
+
+void take_parameter_byte(KeyDecoder& d, unsigned char byte) {
+  // Parameters come before any intermediate byte.
+  if (d.intermediate != 0) d.malformed = true;
+  if (byte >= '<') {
+    // A private marker counts only as the sequence's first byte.
+    if (d.sequence_bytes == 1) {
+      d.private_marker = static_cast<char>(byte);
+    } else {
+      d.malformed = true;
+    }
+    return;
+  }
+  if (d.param_count == 0) d.param_count = 1;
+  if (byte == ';') {
+    count_up(d.param_count, parameters_kept);
+    d.in_sub_parameter = false;
+  } else if (byte == ':') {
+    d.in_sub_parameter = true;
+  } else if (!d.in_sub_parameter && d.param_count <= parameters_kept) {
+    int& value = d.params[static_cast<std::size_t>(d.param_count - 1)];
+    value = std::min(value * 10 + (byte - '0'), largest_parameter);
+  }
+}
+
+void finish_sequence(KeyDecoder& d, unsigned char final_byte, DecodedKeys& out) {
+  const std::optional<Key> k = complete_sequence_key(d, static_cast<char>(final_byte));
+  reset(d);
+  if (k) add(out, *k);
+}
+
 void feed_sequence(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
   if (byte < 0x20 || byte >= 0x7F) {
     // Not part of any key's sequence: the sequence is cut short and
@@ -117,44 +181,26 @@ void feed_sequence(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
     feed_ground(d, byte, out);
     return;
   }
-  if (d.sequence_bytes <= longest_key_sequence) ++d.sequence_bytes;
-  if (d.sequence_bytes > longest_key_sequence) d.malformed = true;
+  count_sequence_byte(d);
   if (byte == '[' && d.introducer == '[' && d.sequence_bytes == 1) {
     d.state = KeyDecoder::State::linux_function;  // CSI [ A .. CSI [ E
     return;
   }
-  if (byte >= 0x30 && byte <= 0x3F) {  // parameter bytes
-    if (d.intermediate != 0) d.malformed = true;
-    if (byte >= 0x3C) {
-      if (d.sequence_bytes == 1) {
-        d.private_marker = static_cast<char>(byte);
-      } else {
-        d.malformed = true;
-      }
+  if (is_rxvt_shift_final(d, byte)) {
+    finish_sequence(d, byte, out);
+    return;
+  }
+  switch (sequence_byte_class(byte)) {
+    case SequenceByte::parameter:
+      take_parameter_byte(d, byte);
       return;
-    }
-    if (d.param_count == 0) d.param_count = 1;
-    if (byte == ';') {
-      if (d.param_count <= parameters_kept) ++d.param_count;
-      d.in_sub_parameter = false;
-    } else if (byte == ':') {
-      d.in_sub_parameter = true;
-    } else if (!d.in_sub_parameter && d.param_count <= parameters_kept) {
-      int& value = d.params[static_cast<std::size_t>(d.param_count - 1)];
-      value = std::min(value * 10 + (byte - '0'), 99999);
-    }
-    return;
+    case SequenceByte::intermediate:
+      d.intermediate = static_cast<char>(byte);
+      return;
+    case SequenceByte::final_byte:
+      finish_sequence(d, byte, out);
+      return;
   }
-  // rxvt ends its Shift keys with $, which is otherwise an intermediate.
-  const bool rxvt_shift = byte == '$' && d.introducer == '[' && d.intermediate == 0 &&
-                          d.private_marker == 0 && d.param_count > 0;
-  if (byte >= 0x20 && byte <= 0x2F && !rxvt_shift) {
-    d.intermediate = static_cast<char>(byte);
-    return;
-  }
-  const std::optional<Key> k = complete_sequence_key(d, static_cast<char>(byte));
-  reset(d);
-  if (k) add(out, *k);
 }
 
 void feed_utf8(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
@@ -172,7 +218,7 @@ void feed_utf8(KeyDecoder& d, unsigned char byte, DecodedKeys& out) {
   const bool alt = d.alt;
   reset(d);
   if (alt || code < 0) {
-    add(out, Key::ignored);
+    add(out, Key::other);
   } else {
     add(out, key::typed(static_cast<unsigned char>(code)));
   }
@@ -230,10 +276,6 @@ int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms) {
 
 namespace {
 
-// How long one idle wait for a key lasts; the terminal cuts it short for a
-// repaint, and running out does no harm either.
-constexpr int idle_wait_ms = 3600 * 1000;
-
 void queue(KeyDecoder& decoder, const DecodedKeys& keys) {
   for (int i = 0; i < keys.count && decoder.queued_count < static_cast<int>(decoder.queued.size());
        ++i) {
@@ -259,7 +301,7 @@ std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder) {
       if (last.count == 0) return std::nullopt;
       queue(decoder, last);
     } else if (byte == input_timeout) {
-      if (wait < 0) return Key::ignored;
+      if (wait < 0) return Key::none;
       queue(decoder, key_decoder_timeout(decoder, terminal.now_ms()));
     } else {
       queue(decoder,

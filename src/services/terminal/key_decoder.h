@@ -68,7 +68,7 @@ struct DecodedKeys {
 DecodedKeys key_decoder_feed(KeyDecoder& decoder, unsigned char byte, std::int64_t now_ms);
 
 // Settles a pending sequence once escape_timeout_ms have passed since its
-// last byte (a lone Esc gives the Esc key, Esc O an Alt-O beep; an
+// last byte (a lone Esc gives the Esc key, Esc O the key Alt-O; an
 // unfinished control sequence or UTF-8 character gives nothing). Earlier, or
 // with nothing pending, it does nothing. `force` settles at once (the input
 // has ended).
@@ -80,7 +80,7 @@ int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms);
 
 // Waits for and returns the next key typed at the terminal, or nothing when
 // the terminal has closed. A wait cut short by the terminal (a resize, a
-// continue after a stop) returns Key::ignored, so that the caller can take
+// continue after a stop) returns Key::none, so that the caller can take
 // the repaint request and call again.
 std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
 

@@ -33,32 +33,33 @@ int modifier_bits(int param) {
   return param > 1 ? param - 1 : 0;
 }
 
-// The key of the editor's table that `named` is with its modifiers. Shift
-// alone changes nothing; Ctrl gives the Ctrl keys of the table and is
-// ignored elsewhere; Alt is ignored. The function keys do nothing on their
-// own, and beep with any modifier (`number` 13 and up are Shift-F3 onwards
-// on the terminals that number them so).
+// The key that `named` is with its modifiers. Shift is part of the name only
+// of Tab and the function keys; Alt makes any other named key one not named
+// in keys.h; Ctrl names the Ctrl keys there, and any other with Ctrl is not
+// named either. `number` 13 and up are Shift-F3 onwards on the terminals
+// that number them so.
 Key key_for(Named named, int modifiers, int number = 0) {
   if (named == Named::function) {
-    return modifiers != 0 || number >= 13 ? Key::bell : Key::ignored;
+    return modifiers != 0 || number >= 13 ? Key::modified_function_key : Key::function_key;
   }
-  if (named == Named::back_tab) return Key::bell;
-  if ((modifiers & alt_bits) != 0) return Key::ignored;
+  if (named == Named::back_tab) return Key::shift_tab;
+  if ((modifiers & alt_bits) != 0) return Key::other;
   if ((modifiers & ctrl_bit) != 0) {
     switch (named) {
       case Named::left:
-        return Key::word_left;
+        return Key::ctrl_left;
       case Named::right:
-        return Key::word_right;
+        return Key::ctrl_right;
       case Named::home:
         return Key::ctrl_home;
       case Named::end:
-        return Key::erase_to_end;
+        return Key::ctrl_end;
       case Named::page_up:
+        return Key::ctrl_page_up;
       case Named::page_down:
-        return Key::bell;
+        return Key::ctrl_page_down;
       default:
-        return Key::ignored;
+        return Key::other;
     }
   }
   switch (named) {
@@ -79,10 +80,11 @@ Key key_for(Named named, int modifiers, int number = 0) {
     case Named::delete_key:
       return Key::delete_key;
     case Named::page_up:
+      return Key::page_up;
     case Named::page_down:
-      return Key::bell;
+      return Key::page_down;
     default:
-      return Key::ignored;
+      return Key::other;
   }
 }
 
@@ -168,13 +170,11 @@ std::optional<Key> letter_key(char introducer, char final_byte, int modifiers) {
 
 Key plain_byte_key(unsigned char byte) {
   switch (byte) {
-    case 0:  // Ctrl-2, Ctrl-Space
-      return Key::bell;
+    case 0:
+      return Key::ctrl_2;
     case 8:
     case 127:  // the Backspace key sends one or the other
       return Key::backspace;
-    case 20:  // Ctrl-T: the function-key label line is not offered
-      return Key::ignored;
     default:
       return key::of_byte(byte);
   }
@@ -183,7 +183,7 @@ Key plain_byte_key(unsigned char byte) {
 Key alt_key(unsigned char byte) {
   const bool letter_or_digit =
       (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
-  return letter_or_digit ? Key::bell : Key::ignored;
+  return letter_or_digit ? Key::alt_letter_or_digit : Key::other;
 }
 
 std::optional<Key> sequence_key(char introducer, std::span<const int> params, char final_byte) {

@@ -1,6 +1,7 @@
-// What the bytes and sequences a terminal sends for its keys mean to the
-// answer editor: the tables of the key decoder, apart from its byte-by-byte
-// state machine (key_decoder.h). Every routine here is a pure lookup.
+// Which key the bytes and sequences a terminal sends name: the tables of the
+// key decoder, apart from its byte-by-byte state machine (key_decoder.h).
+// Every routine here is a pure lookup, and names a key of keys.h; what the
+// key does is the editor's.
 //
 // The sequences known are the ESC [ (CSI) and ESC O (SS3) ones of xterm and
 // VTE, tmux and screen, rxvt and the Linux console, with xterm's modifier
@@ -15,12 +16,12 @@
 namespace korvale {
 
 // The key of a byte below 0x80 typed on its own, Esc aside: 8 and 127 are
-// both Backspace, 0 (Ctrl-2, Ctrl-Space) beeps, 20 does nothing; every other
-// byte is the key of its code.
+// both Backspace, 0 is Ctrl-2 (or Ctrl-Space); every other byte is the key
+// of its code.
 Key plain_byte_key(unsigned char byte);
 
-// The key of Esc followed by the character `byte` (Alt with it): a beep for a
-// letter or a digit, nothing for the rest.
+// The key of Esc followed by the character `byte` (Alt with it): Alt with a
+// letter or a digit, or a key not named.
 Key alt_key(unsigned char byte);
 
 // The key a complete, well-formed control sequence names: its introducer

@@ -14,8 +14,8 @@
 #include "services/terminal/screen_mirror.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <array>
+#include <string_view>
 
 #include "services/terminal/glyphs.h"
 #include "services/terminal/screen.h"
@@ -27,35 +27,55 @@ namespace {
 
 constexpr int phantom_col = screen_width + 1;
 
-void append_number(std::string& out, int n) {
-  out += std::to_string(n);
+// The decimal digits of `n`, a minus sign first when it is negative, into
+// `text`; returns how many were written. Room for any int.
+constexpr std::size_t longest_decimal = 11;
+std::size_t decimal(long long n, char* text) {
+  std::array<char, longest_decimal> digits{};
+  std::size_t count = 0;
+  const bool negative = n < 0;
+  unsigned long long magnitude =
+      negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && count < digits.size());
+  std::size_t length = 0;
+  if (negative) text[length++] = '-';
+  while (count > 0) text[length++] = digits[--count];
+  return length;
+}
+
+void append_number(Terminal& out, int n) {
+  std::array<char, longest_decimal + 1> text{};
+  out.append(std::string_view(text.data(), decimal(n, text.data())));
 }
 
 // Moves the real cursor to (row, col), col 1..80, in as few bytes as the
 // known state allows: nothing when it is there, CR or backspaces or CHA on
 // its row, CUP elsewhere.
-void place(ScreenMirror& mirror, std::string& out, int row, int col) {
+void move_cursor(ScreenMirror& mirror, Terminal& out, int row, int col) {
   if (mirror.known && mirror.row == row && mirror.col == col) return;
   if (mirror.row_known && mirror.row == row) {
     const int back = mirror.known ? mirror.col - col : 0;
     if (col == 1) {
-      out += '\r';
+      out.append('\r');
     } else if (back > 0 && back <= 3 && mirror.col < phantom_col) {
       // A backspace from the pending-wrap state is not the same everywhere.
-      out.append(static_cast<std::size_t>(back), '\b');
+      for (int i = 0; i < back; ++i) out.append('\b');
     } else {
-      out += "\x1b[";
+      out.append("\x1b[");
       append_number(out, col);
-      out += 'G';
+      out.append('G');
     }
   } else {
-    out += "\x1b[";
+    out.append("\x1b[");
     if (row != 1 || col != 1) append_number(out, row);
     if (col != 1) {
-      out += ';';
+      out.append(';');
       append_number(out, col);
     }
-    out += 'H';
+    out.append('H');
   }
   mirror.known = true;
   mirror.row_known = true;
@@ -64,9 +84,9 @@ void place(ScreenMirror& mirror, std::string& out, int row, int col) {
 }
 
 // Writes `code` at the cursor, which stands at (row, col).
-void put_at_cursor(ScreenMirror& mirror, std::string& out, int col, unsigned char code) {
+void put_at_cursor(ScreenMirror& mirror, Terminal& out, int col, unsigned char code) {
   const std::string_view glyph = glyph_utf8(code);
-  out += glyph;
+  out.append(glyph);
   if (glyph.size() == 1) {
     mirror.col = col + 1;
   } else {
@@ -80,12 +100,12 @@ void put_at_cursor(ScreenMirror& mirror, std::string& out, int col, unsigned cha
   }
 }
 
-void set_shape(ScreenMirror& mirror, std::string& out, CursorShape shape, bool linux_console) {
+void set_shape(ScreenMirror& mirror, Terminal& out, CursorShape shape, bool linux_console) {
   if (mirror.shape_set && mirror.shape == shape) return;
   if (linux_console) {
-    out += shape == CursorShape::insert ? "\x1b[?4c" : "\x1b[?2c";
+    out.append(shape == CursorShape::insert ? "\x1b[?4c" : "\x1b[?2c");
   } else {
-    out += shape == CursorShape::insert ? "\x1b[1 q" : "\x1b[3 q";
+    out.append(shape == CursorShape::insert ? "\x1b[1 q" : "\x1b[3 q");
   }
   mirror.shape_set = true;
   mirror.shape = shape;
@@ -98,44 +118,66 @@ bool screen_fits(TerminalSize size) {
   return size.rows >= text_window_rows && size.cols >= screen_width;
 }
 
-std::string size_notice_text(TerminalSize size) {
-  return "KORVALE needs a terminal of at least " + std::to_string(screen_width) + "x" +
-         std::to_string(text_window_rows) + "; this one is " + std::to_string(size.cols) + "x" +
-         std::to_string(size.rows) + ".";
+std::string_view SizeNotice::row(int i) const {
+  const Row& r = rows[static_cast<std::size_t>(i)];
+  return {text.data() + r.from, r.length};
 }
 
-std::vector<std::string> size_notice_rows(TerminalSize size) {
+SizeNotice size_notice(TerminalSize size) {
+  SizeNotice notice;
+  const auto add = [&notice](std::string_view part) {
+    std::copy(part.begin(), part.end(),
+              notice.text.begin() + static_cast<std::ptrdiff_t>(notice.length));
+    notice.length += part.size();
+  };
+  const auto add_number = [&notice](int n) {
+    notice.length += decimal(n, notice.text.data() + notice.length);
+  };
+  add("KORVALE needs a terminal of at least ");
+  add_number(screen_width);
+  add("x");
+  add_number(text_window_rows);
+  add("; this one is ");
+  add_number(size.cols);
+  add("x");
+  add_number(size.rows);
+  add(".");
+
   // Words go onto a row while they fit; a word wider than the terminal is
-  // cut at its edge. Rows past the terminal's last are left out.
-  const std::string text = size_notice_text(size);
+  // cut at its edge. Rows past the terminal's last are left out. The words
+  // of the text stand one blank apart, so every row is a piece of it.
+  const std::string_view text(notice.text.data(), notice.length);
   const std::size_t width = static_cast<std::size_t>(std::max(size.cols, 1));
-  const std::size_t height = static_cast<std::size_t>(std::max(size.rows, 1));
-  std::vector<std::string> rows;
-  std::string row;
+  const std::size_t height =
+      std::min(static_cast<std::size_t>(std::max(size.rows, 1)), notice.rows.size());
+  SizeNotice::Row row{0, 0};
+  std::size_t count = 0;
+  const auto end_row = [&] {
+    if (count < height) notice.rows[count++] = row;
+    row = {0, 0};
+  };
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = std::min(text.find(' ', at), text.size());
-    std::string word = text.substr(at, end - at);
+    std::size_t word_from = at;
+    std::size_t word_length = end - at;
     at = end + 1;
-    while (!word.empty()) {
-      if (row.empty()) {
-        const std::size_t take = std::min(width, word.size());
-        row = word.substr(0, take);
-        word.erase(0, take);
-      } else if (row.size() + 1 + word.size() <= width) {
-        row += ' ';
-        row += word;
-        word.clear();
+    while (word_length > 0) {
+      if (row.length == 0) {
+        const std::size_t take = std::min(width, word_length);
+        row = {word_from, take};
+        word_from += take;
+        word_length -= take;
+      } else if (row.length + 1 + word_length <= width) {
+        row.length += 1 + word_length;
+        word_length = 0;
       }
-      if (!word.empty()) {
-        rows.push_back(row);
-        row.clear();
-      }
+      if (word_length > 0) end_row();
     }
   }
-  if (!row.empty()) rows.push_back(row);
-  if (rows.size() > height) rows.resize(height);
-  return rows;
+  if (row.length > 0) end_row();
+  notice.row_count = static_cast<int>(count);
+  return notice;
 }
 
 void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
@@ -152,36 +194,30 @@ void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
 
 void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsigned char code) {
   if (mirror.stale) return;
-  std::string out;
-  place(mirror, out, row, col);
-  put_at_cursor(mirror, out, col, code);
-  terminal.append(out);
+  move_cursor(mirror, terminal, row, col);
+  put_at_cursor(mirror, terminal, col, code);
 }
 
 void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int to_row,
                      bool scrolled) {
   if (mirror.stale) return;
-  std::string out;
   if (scrolled || to_row == from_row + 1) {
     // CR LF from the row itself; on row 24 the LF scrolls the region.
-    if (!(mirror.row_known && mirror.row == from_row)) place(mirror, out, from_row, 1);
-    out += mirror.col == 1 && mirror.known ? "\n" : "\r\n";
+    if (!(mirror.row_known && mirror.row == from_row)) move_cursor(mirror, terminal, from_row, 1);
+    terminal.append(mirror.col == 1 && mirror.known ? "\n" : "\r\n");
   } else {
-    place(mirror, out, to_row, 1);
+    move_cursor(mirror, terminal, to_row, 1);
   }
   mirror.known = true;
   mirror.row_known = true;
   mirror.row = to_row;
   mirror.col = 1;
-  terminal.append(out);
 }
 
 void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
   if (mirror.stale) return;
-  std::string out;
-  place(mirror, out, 1, 1);
-  out += "\x1b[2J";
-  terminal.append(out);
+  move_cursor(mirror, terminal, 1, 1);
+  terminal.append("\x1b[2J");
 }
 
 void mirror_bell(Terminal& terminal) {
@@ -196,12 +232,10 @@ void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int c
     mirror.shape = shape;
     return;
   }
-  std::string out;
-  place(mirror, out, row, col > screen_width ? screen_width : col);
-  set_shape(mirror, out, shape, linux_console);
-  if (!mirror.cursor_visible) out += "\x1b[?25h";
+  move_cursor(mirror, terminal, row, col > screen_width ? screen_width : col);
+  set_shape(mirror, terminal, shape, linux_console);
+  if (!mirror.cursor_visible) terminal.append("\x1b[?25h");
   mirror.cursor_visible = true;
-  if (!out.empty()) terminal.append(out);
 }
 
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal) {
@@ -213,7 +247,7 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   // The terminal may have lost the region (a resize) or the whole screen (a
   // stop): region, blank screen, every row's text without its trailing
   // blanks, then the cursor as it was.
-  std::string out = "\x1b[?25l\x1b[1;24r\x1b[2J";
+  terminal.append("\x1b[?25l\x1b[1;24r\x1b[2J");
   mirror.stale = false;
   mirror.notice_rows = 0;
   mirror.known = true;
@@ -225,34 +259,32 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
     int length = screen_width;
     while (length > 0 && cells[static_cast<std::size_t>(length - 1)] == ' ') --length;
     for (int c = 1; c <= length; ++c) {
-      place(mirror, out, r, c);
-      put_at_cursor(mirror, out, c, cells[static_cast<std::size_t>(c - 1)]);
+      move_cursor(mirror, terminal, r, c);
+      put_at_cursor(mirror, terminal, c, cells[static_cast<std::size_t>(c - 1)]);
     }
   }
   const int col = screen.col > screen_width ? screen_width : screen.col;
-  place(mirror, out, screen.row, col);
+  move_cursor(mirror, terminal, screen.row, col);
   if (mirror.cursor_visible) {
     mirror.shape_set = false;
-    set_shape(mirror, out, mirror.shape, terminal.is_linux_console());
-    out += "\x1b[?25h";
+    set_shape(mirror, terminal, mirror.shape, terminal.is_linux_console());
+    terminal.append("\x1b[?25h");
   }
-  terminal.append(out);
 }
 
 void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size) {
   // The whole screen scrolls again and is blank; each row of the notice is
   // placed by row and column, so nothing wraps or scrolls.
-  std::string out = "\x1b[?25l\x1b[r\x1b[2J";
-  const std::vector<std::string> rows = size_notice_rows(size);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    out += "\x1b[";
-    append_number(out, static_cast<int>(i) + 1);
-    out += 'H';
-    out += rows[i];
+  terminal.append("\x1b[?25l\x1b[r\x1b[2J");
+  const SizeNotice notice = size_notice(size);
+  for (int i = 0; i < notice.row_count; ++i) {
+    terminal.append("\x1b[");
+    append_number(terminal, i + 1);
+    terminal.append('H');
+    terminal.append(notice.row(i));
   }
-  terminal.append(out);
   mirror.stale = true;
-  mirror.notice_rows = static_cast<int>(rows.size());
+  mirror.notice_rows = notice.row_count;
   mirror.known = false;
   mirror.row_known = false;
 }
@@ -270,24 +302,21 @@ void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
   // The region reset homes the cursor; it goes back to the output position,
   // or to the start of the row under the notice (a line feed from its last
   // row, which scrolls when the notice fills the terminal).
-  std::string out = "\x1b[r";
+  terminal.append("\x1b[r");
   mirror.known = true;
   mirror.row_known = true;
   mirror.row = 1;
   mirror.col = 1;
   if (mirror.stale) {
     if (mirror.notice_rows > 1) {
-      out += "\x1b[";
-      append_number(out, mirror.notice_rows);
-      out += 'H';
+      terminal.append("\x1b[");
+      append_number(terminal, mirror.notice_rows);
+      terminal.append('H');
     }
-    out += "\n";
+    terminal.append('\n');
   } else {
-    place(mirror, out, row, col > screen_width ? screen_width : col);
+    move_cursor(mirror, terminal, row, col > screen_width ? screen_width : col);
   }
-  // In short pieces, which need no memory beyond the string's own room: an
-  // ending may come from an exhausted heap.
-  terminal.append(out);
   if (mirror.shape_set) terminal.append(terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q");
   terminal.append("\x1b[?25h");
   mirror.shape_set = false;

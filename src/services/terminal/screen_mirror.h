@@ -1,9 +1,12 @@
 // Mirrors the screen model on the real terminal with ECMA-48 control
-// sequences, writing as few bytes as each change needs.
+// sequences, writing as few bytes as each change needs. Everything here works
+// in fixed storage, straight into the terminal's output: an ending, which
+// may repaint or show the size notice, needs no memory.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "services/terminal/terminal.h"
 
@@ -40,10 +43,21 @@ struct ScreenMirror {
 // missing). An unknown size counts as large enough.
 bool screen_fits(TerminalSize size);
 
-// What a terminal too small for the screen shows, fitted to its width, one
-// text per row, at most as many rows as it has.
-std::string size_notice_text(TerminalSize size);
-std::vector<std::string> size_notice_rows(TerminalSize size);
+// What a terminal too small for the screen shows, fitted to its width, at
+// most as many rows as it has: the text, and each row as a piece of it.
+struct SizeNotice {
+  struct Row {
+    std::size_t from = 0;
+    std::size_t length = 0;
+  };
+  std::array<char, 96> text{};
+  std::size_t length = 0;
+  std::array<Row, 96> rows{};
+  int row_count = 0;
+
+  std::string_view row(int i) const;  // i = 0 .. row_count - 1
+};
+SizeNotice size_notice(TerminalSize size);
 
 // Start of the run at a terminal: scrolling region rows 1..24, cursor hidden;
 // on a terminal too small for the screen, the size notice.

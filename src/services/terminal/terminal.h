@@ -9,23 +9,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "services/ending/run_ending.h"
+
 namespace korvale {
 
 // What read_byte gives besides a byte 0..255.
 inline constexpr int input_end = -1;      // the input has ended (or the terminal closed)
 inline constexpr int input_timeout = -2;  // nothing arrived within the time given
 
-// The platform underneath failed: the standard output refused a write (a
-// full disk, an I/O error, a reader that has gone with SIGPIPE ignored), or
-// the wait for input failed in a way no end of input explains. A Terminal
-// throws it once, from write, flush, pause or read_byte, and drops every
-// later output; the run then ends with status 255 and one line on the
-// standard error. `error` is the errno value.
-struct StreamFailure {
-  enum class Stream : unsigned char { input, output };
-  Stream stream = Stream::output;
-  int error = 0;
-};
+// How long one idle wait for a key lasts: a repaint request cuts it short,
+// and running out does no harm, the wait is taken again.
+inline constexpr int idle_wait_ms = 3600 * 1000;
 
 // The size of the terminal the screen is drawn on, in character cells; 0 in
 // both when it is not known.

@@ -9,6 +9,7 @@
 #include "services/dialogue/console_writer.h"
 #include "services/ending/run_ending.h"
 #include "services/terminal/screen.h"
+#include "support/expectations.h"
 #include "support/fake_terminal.h"
 #include "support/screen_rows.h"
 
@@ -41,13 +42,8 @@ TEST_F(ReadFixture, BeepGoesToTheStreamAsByte7) {
 
 TEST_F(ReadFixture, EndOfInputDropsThePartialAnswer) {
   terminal.input = "3 C";
-  try {
-    read_answer_line(console);
-    FAIL() << "no ending";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
-    EXPECT_EQ(ending.where, place::input_ended);
-  }
+  testing::expect_raises(error::input_past_end_of_file, place::input_ended,
+                         [&] { read_answer_line(console); });
   EXPECT_EQ(terminal.written(), "");
 }
 
@@ -55,31 +51,21 @@ TEST_F(ReadFixture, ByteThreeBreaks) {
   terminal.input =
       "3 D\x03"
       "MORE\r";
-  try {
-    read_answer_line(console);
-    FAIL() << "no ending";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.kind, EndingKind::break_key);
-  }
+  const auto ending = testing::ending_of([&] { read_answer_line(console); });
+  ASSERT_TRUE(ending) << "no ending";
+  EXPECT_EQ(ending->kind, EndingKind::break_program);
 }
 
 TEST_F(ReadFixture, LineFeedAloneNeverCompletes) {
   terminal.input = "3 C\n4 D\n";
-  try {
-    read_answer_line(console);
-    FAIL() << "a line of LF-ended lines was completed";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.kind, EndingKind::run_time_error);
-    EXPECT_EQ(ending.error_number, error::input_past_end_of_file);
-  }
+  // No line is completed: the input ends first.
+  testing::expect_raises(error::input_past_end_of_file, place::input_ended,
+                         [&] { read_answer_line(console); });
 }
 
 // The line shown on the screen while it is edited.
 struct ScreenReadFixture : ReadFixture {
-  void SetUp() override {
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
-  }
+  void SetUp() override { terminal.stdout_is_terminal = console.output_is_terminal = true; }
   std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
 };
 

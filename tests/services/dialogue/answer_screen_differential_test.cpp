@@ -245,7 +245,6 @@ bool run_session(std::uint32_t seed, std::string& why) {
   terminal.stdin_is_terminal = true;
   terminal.stdout_is_terminal = true;
   Console console{terminal};
-  fix_terminal_flags(console);
   testing::VtermScreen emulator(25, cols);
   std::size_t fed = 0;
   const auto sync = [&] {

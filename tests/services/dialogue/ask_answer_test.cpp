@@ -52,7 +52,6 @@ TEST(AskAnswer, ScreenShowsRetryUnderAnEmptyRow) {
   testing::FakeTerminal terminal("3,C\rY\r");
   terminal.stdout_is_terminal = true;
   Console console(terminal);
-  fix_terminal_flags(console);
   print_text(console, "DO YOU WANT TO GO FIRST", LineEnd::stay);
   EXPECT_EQ(ask_answer(console), "Y");
   auto row = [&](int r) { return testing::screen_row(console.screen, r); };

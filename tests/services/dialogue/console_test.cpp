@@ -19,10 +19,7 @@ struct ConsoleFixture : ::testing::Test {
   FakeTerminal terminal;
   Console console{terminal};
 
-  void use_screen() {
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
-  }
+  void use_screen() { terminal.stdout_is_terminal = console.output_is_terminal = true; }
   std::string row_text(int row) const { return testing::screen_row(console.screen, row); }
 };
 

@@ -1,7 +1,6 @@
 #include "services/dialogue/number_form.h"
 
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <bit>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/exact_number_text.h"
 #include "support/float_bits.h"
 
 namespace korvale {
@@ -75,38 +75,6 @@ TEST(NumberForm, ExactHalvesRoundUp) {
   EXPECT_EQ(number_text(0.15625f), " .15625 ");
 }
 
-// The number text of a finite float by another road: MPFR writes the exact
-// decimal expansion (120 digits hold the longest, a subnormal's), the first
-// eight digits give the seven of the form rounded half up, and printf lays
-// out the result, "%.*f" for the fixed form and "%.*E" for the exponent form.
-std::string exact_reference_text(float value) {
-  if (value == 0.0f) return " 0 ";
-  mpfr_t x;
-  mpfr_init2(x, 24);
-  mpfr_set_flt(x, std::fabs(value), MPFR_RNDN);
-  mpfr_exp_t point = 0;  // |value| = 0.DIGITS * 10^point
-  char* digits = mpfr_get_str(nullptr, &point, 10, 120, x, MPFR_RNDN);
-  const long first_eight = std::stol(std::string(digits, 8));
-  mpfr_free_str(digits);
-  mpfr_clear(x);
-  long kept = (first_eight + 5) / 10;  // seven digits, or 10^7 after a carry
-  long power = point - 7;              // of the last kept digit
-  while (kept % 10 == 0) {
-    kept /= 10;
-    ++power;
-  }
-  const int count = static_cast<int>(std::to_string(kept).size());
-  const double rounded = std::stod(std::to_string(kept) + "e" + std::to_string(power));
-  char text[64];
-  if (std::labs(power) <= 7 && count + power <= 7) {
-    std::snprintf(text, sizeof text, "%.*f", power < 0 ? static_cast<int>(-power) : 0, rounded);
-  } else {
-    std::snprintf(text, sizeof text, "%.*E", count - 1, rounded);
-  }
-  std::string form = text[0] == '0' && text[1] == '.' ? text + 1 : text;
-  return (value < 0 ? "-" : " ") + form + " ";
-}
-
 std::vector<float> floats_around(float value, int steps) {
   std::vector<float> values{value};
   float below = value, above = value;
@@ -164,20 +132,69 @@ std::vector<float> hard_floats() {
   return values;
 }
 
+// The number text of every hard float against the exact reference; the
+// general road of the digits gives the same for every value, the whole
+// numbers below 10^7 included, for which the number text takes their own
+// digits instead.
 TEST(NumberForm, MatchesTheExactExpansionRoundedHalfUp) {
   int failures = 0;
   for (const float magnitude : hard_floats()) {
     for (const float value : {magnitude, -magnitude}) {
-      const std::string expected = exact_reference_text(value);
-      const std::string got = number_text(value);
-      if (got != expected && ++failures <= 20) {
-        ADD_FAILURE() << testing::describe(value) << ": \"" << got << "\", expected \"" << expected
-                      << "\"";
+      const std::string expected = testing::exact_number_text(value);
+      char digits[longest_number_text];
+      const std::string general =
+          expected.substr(0, 1) + std::string(digits, write_form_digits(value, digits)) + " ";
+      for (const std::string& got : {number_text(value), general}) {
+        if (got != expected && ++failures <= 20) {
+          ADD_FAILURE() << testing::describe(value) << ": \"" << got << "\", expected \""
+                        << expected << "\"";
+        }
       }
     }
   }
   EXPECT_EQ(failures, 0);
 }
+
+// The whole numbers the number text writes as their own digits, each
+// against the general road: all up to 70000, then a spread to 10^7 and the
+// last ones below it.
+TEST(NumberForm, WholeNumbersTakeTheGeneralRoadsDigits) {
+  std::vector<std::uint32_t> wholes;
+  for (std::uint32_t n = 0; n <= 70000; ++n) wholes.push_back(n);
+  for (std::uint32_t n = 70001; n < 10000000; n += 997) wholes.push_back(n);
+  for (std::uint32_t n = 9999990; n < 10000000; ++n) wholes.push_back(n);
+  int failures = 0;
+  for (const std::uint32_t n : wholes) {
+    for (const float value : {static_cast<float>(n), -static_cast<float>(n)}) {
+      char digits[longest_number_text];
+      const std::string general(digits, write_form_digits(value, digits));
+      const std::string text = number_text(value);
+      if (text.substr(1, text.size() - 2) != general && ++failures <= 20) {
+        ADD_FAILURE() << n << ": \"" << text << "\", the general road \"" << general << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+#if KORVALE_FLOAT_TO_CHARS
+// The two sources of exact digits agree on every hard float, so that a
+// build that has only printf's writes the same numbers.
+TEST(NumberForm, BothDigitSourcesGiveTheSameDigits) {
+  int failures = 0;
+  for (const float value : hard_floats()) {
+    const ExactDigits by_to_chars = exact_digits(value, DigitSource::to_chars);
+    const ExactDigits by_printf = exact_digits(value, DigitSource::printf);
+    const std::string a(by_to_chars.digits.data(), static_cast<std::size_t>(by_to_chars.count));
+    const std::string b(by_printf.digits.data(), static_cast<std::size_t>(by_printf.count));
+    if ((a != b || by_to_chars.last_power != by_printf.last_power) && ++failures <= 20) {
+      ADD_FAILURE() << testing::describe(value) << ": " << a << "e" << by_to_chars.last_power
+                    << " by to_chars, " << b << "e" << by_printf.last_power << " by printf";
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace korvale

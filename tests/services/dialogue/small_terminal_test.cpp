@@ -12,7 +12,7 @@
 #include "services/dialogue/answer_line.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
-#include "services/dialogue/endings.h"
+#include "services/dialogue/shut_down.h"
 #include "services/ending/run_ending.h"
 #include "services/terminal/screen_mirror.h"
 #include "support/fake_terminal.h"
@@ -23,6 +23,14 @@ namespace {
 
 using testing::FakeTerminal;
 using testing::VtermScreen;
+
+// The rows of the notice for `size`, as texts.
+std::vector<std::string> notice_rows(TerminalSize size) {
+  const SizeNotice notice = size_notice(size);
+  std::vector<std::string> rows;
+  for (int i = 0; i < notice.row_count; ++i) rows.emplace_back(notice.row(i));
+  return rows;
+}
 
 std::string notice_text(int rows, int cols) {
   return "KORVALE needs a terminal of at least 80x24; this one is " + std::to_string(cols) + "x" +
@@ -55,6 +63,7 @@ TEST(TerminalSize, NoticeFitsTheTerminal) {
   const Case cases[] = {
       {{20, 79}, {notice_text(20, 79)}},
       {{23, 80}, {notice_text(23, 80)}},
+      {{65535, 79}, {notice_text(65535, 79)}},
       {{20, 60}, {"KORVALE needs a terminal of at least 80x24; this one is", "60x20."}},
       {{10, 20}, {"KORVALE needs a", "terminal of at least", "80x24; this one is", "20x10."}},
       {{3, 7}, {"KORVALE", "needs a", "termina"}},
@@ -63,7 +72,7 @@ TEST(TerminalSize, NoticeFitsTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows));
-    EXPECT_EQ(size_notice_rows(c.size), c.rows);
+    EXPECT_EQ(notice_rows(c.size), c.rows);
   }
 }
 
@@ -74,9 +83,8 @@ class SmallTerminal : public ::testing::Test {
   void start(int rows, int cols) {
     terminal.terminal_size = {rows, cols};
     screen = std::make_unique<VtermScreen>(rows, cols);
-    terminal.stdin_is_terminal = true;
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
+    terminal.stdin_is_terminal = console.input_is_terminal = true;
+    terminal.stdout_is_terminal = console.output_is_terminal = true;
     mirror_start(console.mirror, terminal);
   }
   std::string sync() {
@@ -127,8 +135,7 @@ TEST_F(SmallTerminal, NothingOfTheModelGoesOutUntilTheTerminalIsLargeEnough) {
   const std::size_t after_notice = terminal.written().size();
 
   // The game writes on, and an answer is typed from a stream of bytes.
-  terminal.stdin_is_terminal = false;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = false;
   write_game_text(console);
   terminal.input = "AB\x1d\x12Z\r";
   EXPECT_EQ(read_answer_line(console), "AZB");
@@ -141,7 +148,6 @@ TEST_F(SmallTerminal, NothingOfTheModelGoesOutUntilTheTerminalIsLargeEnough) {
   FakeTerminal large_terminal;
   large_terminal.stdout_is_terminal = true;
   Console large{large_terminal};
-  fix_terminal_flags(large);
   mirror_start(large.mirror, large_terminal);
   write_game_text(large);
   large_terminal.input = terminal.input;
@@ -187,7 +193,7 @@ TEST_F(SmallTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
   const std::string all = terminal.written();
   const std::string small_time = all.substr(terminal.written_at_resize[0]);
   for (const TerminalSize size : {TerminalSize{25, 70}, TerminalSize{12, 40}}) {
-    const std::string first_row = size_notice_rows(size)[0];
+    const std::string first_row = notice_rows(size)[0];
     EXPECT_NE(small_time.find(first_row), std::string::npos) << first_row;
   }
   VtermScreen shown(24, 80);
@@ -200,8 +206,7 @@ TEST_F(SmallTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
 // drawn over it.
 TEST_F(SmallTerminal, EndOfTheRunLeavesTheNoticeAndAUsableTerminal) {
   start(20, 60);
-  terminal.stdin_is_terminal = false;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = false;
   write_game_text(console);
   print_text(console, "THANKS FOR PLAYING", LineEnd::end);
   EXPECT_EQ(shut_down(console, RunEnding{}), 0);
@@ -223,7 +228,7 @@ TEST_F(SmallTerminal, KeyWaitWaitsForTheScreen) {
   write_game_text(console);
   write_plain(console, "3 D");
   terminal.schedule_resize(0, {25, 100});
-  const int status = shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  const int status = shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   EXPECT_EQ(status, 0);
   ASSERT_EQ(terminal.written_at_resize.size(), 1u);
   const std::string all = terminal.written();

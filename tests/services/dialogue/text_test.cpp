@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/ending/run_ending.h"
+#include "support/expectations.h"
 
 namespace korvale {
 namespace {
@@ -17,10 +18,7 @@ TEST(TextOperations, FirstAndLastChars) {
   EXPECT_EQ(first_chars("YES", 0), "");
   EXPECT_EQ(first_chars("YES", 9), "YES");
   EXPECT_EQ(last_chars("YES", 2), "ES");
-  EXPECT_FALSE(texts_equal(first_chars("", 1), "Y"));
-  EXPECT_FALSE(texts_equal("y", "Y"));
-  EXPECT_FALSE(texts_equal("Y ", "Y"));
-  EXPECT_TRUE(texts_equal(std::string("A\0B", 3), std::string("A\0B", 3)));
+  EXPECT_NE(first_chars("", 1), "Y");
 }
 
 TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
@@ -29,13 +27,7 @@ TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
     Location where;
   } cases[] = {{&first_chars, place::first_chars_count}, {&last_chars, place::last_chars_count}};
   for (const auto& c : cases) {
-    try {
-      c.operation("ABC", -1);
-      ADD_FAILURE() << "no error raised";
-    } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.error_number, error::illegal_function_call);
-      EXPECT_EQ(ending.where, c.where);
-    }
+    testing::expect_raises(error::illegal_function_call, c.where, [&] { c.operation("ABC", -1); });
   }
 }
 

@@ -44,34 +44,32 @@ TEST(LineEditor, KeyTable) {
       {"right moves", keys("AB", home, right, "X"), "AX", 2},
       {"right at the end types a blank", keys("AB", right), "AB ", 3},
       {"end", keys("AB", home, end, "C"), "ABC", 3},
-      {"ctrl-end erases to the end", keys("ABCD", left, left, erase_to_end), "AB", 2},
+      {"ctrl-end erases to the end", keys("ABCD", left, left, ctrl_end), "AB", 2},
       {"escape erases the line", keys("AB", escape), "", 0},
-      {"ctrl-u erases the line", keys("AB", erase_line), "", 0},
+      {"ctrl-u erases the line", keys("AB", ctrl_u), "", 0},
       {"tab to a multiple of 8", keys("ABC", tab, "X"), "ABC     X", 9},
       {"tab at a multiple of 8 types 8", {tab}, "        ", 8},
       {"tab overwrites", keys("ABCD", home, tab), "        ", 8},
-      {"line feed does nothing but end insert mode", keys("A", insert, line_feed), "A", 1},
-      {"beep keys change nothing", keys("A", up, down, bell, ctrl_home), "A", 1},
+      {"ctrl-enter does nothing but end insert mode", keys("A", insert, ctrl_enter), "A", 1},
       {"typed control characters", keys("\x01\x04\x0f\x10\x11\x13\x16\x1a"),
        "\x01\x04\x0f\x10\x11\x13\x16\x1a", 8},
-      {"ctrl-t and ignored keys do nothing", keys("A", ctrl_t, ignored), "A", 1},
       {"a typed glyph whatever its code", {typed(127), typed(13)}, "\x7f\r", 2},
-      {"ctrl-left to the word start", keys("AB CD", word_left), "AB CD", 3},
-      {"ctrl-left over separators", keys("AB  ", word_left), "AB  ", 0},
-      {"ctrl-left from inside a word", keys("AB CD", left, word_left), "AB CD", 3},
-      {"ctrl-right to the next word", keys("AB, C", home, word_right), "AB, C", 4},
-      {"ctrl-right to the end", keys("AB", home, word_right), "AB", 2},
+      {"ctrl-left to the word start", keys("AB CD", ctrl_left), "AB CD", 3},
+      {"ctrl-left over separators", keys("AB  ", ctrl_left), "AB  ", 0},
+      {"ctrl-left from inside a word", keys("AB CD", left, ctrl_left), "AB CD", 3},
+      {"ctrl-right to the next word", keys("AB, C", home, ctrl_right), "AB, C", 4},
+      {"ctrl-right to the end", keys("AB", home, ctrl_right), "AB", 2},
       {"ctrl-left from a word start to the word before",
-       keys("AB CD EF", left, left, word_left, word_left), "AB CD EF", 0},
+       keys("AB CD EF", left, left, ctrl_left, ctrl_left), "AB CD EF", 0},
       {"ctrl-right from separators to the word after them",
-       keys("AB  CD", home, right, right, right, word_right), "AB  CD", 4},
+       keys("AB  CD", home, right, right, right, ctrl_right), "AB  CD", 4},
       {"ctrl-left at the start and ctrl-right at the end stay",
-       keys("AB", word_right, home, word_left), "AB", 0},
-      {"word moves end insert mode", keys("AB", insert, word_left), "AB", 0},
+       keys("AB", ctrl_right, home, ctrl_left), "AB", 0},
+      {"word moves end insert mode", keys("AB", insert, ctrl_left), "AB", 0},
       {"8-bit codes are word separators",
        keys("A\xe9"
             "B",
-            word_left),
+            ctrl_left),
        "A\xe9"
        "B",
        2},
@@ -92,9 +90,49 @@ TEST(LineEditor, EnterAndCtrlCEndTheLine) {
   EXPECT_FALSE(edit.insert);
   EXPECT_EQ(edit.line, "3 D");
 
-  const EditStep stop = apply_key(edit, Key::ctrl_c);
-  EXPECT_TRUE(stop.stop);
+  const EditStep on_break = apply_key(edit, Key::ctrl_c);
+  EXPECT_TRUE(on_break.break_program);
   EXPECT_EQ(edit.pos, 3u);  // the edit position moves to the end of the line
+}
+
+// The keys of the beep row beep and change nothing; the keys that do nothing
+// and the keys not named change nothing either; and neither ends insert
+// mode. The line "AB" is in insert mode with the edit position on B.
+TEST(LineEditor, KeysThatBeepAndKeysThatDoNothing) {
+  using enum Key;
+  struct Case {
+    Key key;
+    bool beeps;
+  };
+  const Case cases[] = {
+      {up, true},
+      {down, true},
+      {page_up, true},
+      {page_down, true},
+      {ctrl_home, true},
+      {ctrl_page_up, true},
+      {ctrl_page_down, true},
+      {shift_tab, true},
+      {ctrl_2, true},
+      {ctrl_g, true},
+      {modified_function_key, true},
+      {alt_letter_or_digit, true},
+      {function_key, false},
+      {ctrl_t, false},
+      {other, false},
+      {none, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.key));
+    LineEdit edit = edit_with(keys("AB", left, insert));
+    const EditStep step = apply_key(edit, c.key);
+    EXPECT_EQ(step.beep, c.beeps);
+    EXPECT_EQ(step.changed_from, std::string::npos);
+    EXPECT_FALSE(step.complete || step.break_program);
+    EXPECT_EQ(edit.line, "AB");
+    EXPECT_EQ(edit.pos, 1u);
+    EXPECT_TRUE(edit.insert);
+  }
 }
 
 TEST(LineEditor, LimitOf255Characters) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "services/numeric/powers_of_ten.h"
+#include "support/expectations.h"
 #include "support/float_bits.h"
 
 namespace korvale {
@@ -179,8 +180,7 @@ TEST(Extended, ToDoubleRoundsWithSubnormals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const double got = to_double(c.value);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(c.expected))
-        << "got      " << describe(got) << "\nexpected " << describe(c.expected);
+    testing::expect_same_bits(got, c.expected);
   }
 }
 
@@ -215,8 +215,7 @@ TEST(Extended, ToSingleRoundsWithSubnormals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const float got = to_single(c.value);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(c.expected))
-        << "got      " << describe(got) << "\nexpected " << describe(c.expected);
+    testing::expect_same_bits(got, c.expected);
   }
 }
 
@@ -249,9 +248,8 @@ TEST(Extended, ToDoubleAgreesWithMpfr) {
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
     const double got = to_double(value);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
-        << "significand " << significand << " lead " << lead << "\ngot      " << describe(got)
-        << "\nexpected " << describe(expected);
+    ASSERT_TRUE(testing::same_bits(got, expected))
+        << "significand " << significand << " lead " << lead;
   }
   mpfr_clear(x);
   mpfr_clear(y);
@@ -269,8 +267,7 @@ TEST(Extended, FromDoubleIsExact) {
                            0x1.23456789abcdep-1000};
   for (const double value : values) {
     SCOPED_TRACE(describe(value));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(to_double(extended_from_double(value))),
-              std::bit_cast<std::uint64_t>(value));
+    testing::expect_same_bits(to_double(extended_from_double(value)), value);
   }
   const Extended smallest = extended_from_double(0x1p-1074);
   EXPECT_EQ(smallest.significand, top);

@@ -18,6 +18,7 @@
 #include "services/numeric/exact_model.h"
 #include "services/numeric/number_value.h"
 #include "services/numeric/reals.h"
+#include "support/expectations.h"
 #include "support/float_bits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,16 +54,13 @@ struct Both {
 
 Both run_product(std::string_view text) {
   Both both;
-  try {
-    both.value.value = number_value(text);
-  } catch (const RunEnding& ending) {
-    both.value.error = ending.error_number;
+  if (const auto ending = testing::ending_of([&] { both.value.value = number_value(text); })) {
+    both.value.error = ending->error_number;
     return both;
   }
-  try {
-    both.single.value = store_single(both.value.value);
-  } catch (const RunEnding& ending) {
-    both.single.error = ending.error_number;
+  if (const auto ending =
+          testing::ending_of([&] { both.single.value = store_single(both.value.value); })) {
+    both.single.error = ending->error_number;
   }
   return both;
 }

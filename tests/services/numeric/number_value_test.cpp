@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/ending/run_ending.h"
+#include "support/expectations.h"
 #include "support/float_bits.h"
 
 namespace korvale {
@@ -52,25 +53,19 @@ struct ErrorCase {
 
 void expect_value(const ValueCase& c) {
   SCOPED_TRACE(shown(c.text));
-  try {
-    const double value = number_value(c.text);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.expected))
-        << "got      " << describe(value) << "\nexpected " << describe(c.expected);
-  } catch (const RunEnding& ending) {
-    ADD_FAILURE() << "raised error " << ending.error_number << ", expected "
+  double value = 0;
+  const auto ending = testing::ending_of([&] { value = number_value(c.text); });
+  if (ending) {
+    ADD_FAILURE() << "raised error " << ending->error_number << ", expected "
                   << describe(c.expected);
+  } else {
+    testing::expect_same_bits(value, c.expected);
   }
 }
 
 void expect_error(const ErrorCase& c) {
   SCOPED_TRACE(shown(c.text));
-  try {
-    const double value = number_value(c.text);
-    ADD_FAILURE() << "gave " << describe(value) << ", expected error " << c.failure.error;
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, c.failure.error);
-    EXPECT_EQ(ending.where, c.failure.where);
-  }
+  testing::expect_raises(c.failure.error, c.failure.where, [&] { number_value(c.text); });
 }
 
 // The value of the number at the start of a text across its whole syntax:

@@ -9,20 +9,22 @@
 namespace korvale {
 namespace {
 
-// The generator's step written out again: s <- (a * s + c) mod 2^24.
-std::uint32_t next_state(std::uint32_t s) {
-  return static_cast<std::uint32_t>((16598013ull * s + 12820163ull) % 16777216ull);
-}
+// The expected states below were worked out apart from the program, from
+// the rule as the generator is described (s <- (16598013 s + 12820163) mod
+// 2^24 from 327680; a negative argument's pattern seeds s as its three low
+// bytes plus its high byte, mod 2^24) in arbitrary-precision arithmetic; the
+// first five of a run are also the documented ones.
 
 TEST(RandomFraction, FirstDrawsOfARun) {
   const struct {
     std::uint32_t state;
     bool greater_than_half;
-  } draws[] = {
-      {11837123, true}, {8949370, true}, {9722709, true}, {4858052, false}, {5065847, false}};
-  const float fractions[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f, 0.3019480f};
+  } draws[] = {{11837123, true}, {8949370, true},  {9722709, true}, {4858052, false},
+               {5065847, false}, {12997982, true}, {235177, false}, {12762824, true}};
+  const float fractions[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f,
+                             0.3019480f, 0.7747401f, 0.0140176f, 0.7607236f};
   RandomState state;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i + 1);
     const float fraction = random_fraction(state, 1.0f);
     EXPECT_EQ(state.s, draws[i].state);
@@ -45,20 +47,28 @@ TEST(RandomFraction, ZeroRepeatsTheCurrentFraction) {
   EXPECT_EQ(random_fraction(state, 0.0f), static_cast<float>(11837123) / 16777216.0f);
 }
 
+// Each negative argument seeds the state from its pattern, then advances;
+// the draws after it go on from there.
 TEST(RandomFraction, NegativeSeedsFromThePattern) {
-  const float seeds[] = {-1.0f, -0.0f, -0x1.fffffep127f, -2.5f, -0x1p-149f};
-  for (const float seed : seeds) {
-    const std::uint32_t pattern = std::bit_cast<std::uint32_t>(seed);
-    SCOPED_TRACE(pattern);
-    const std::uint32_t seeded = ((pattern & 0xFFFFFF) + (pattern >> 24)) % 16777216u;
+  const struct {
+    float seed;
+    std::uint32_t states[3];  // after the seeding draw and two draws with 1
+  } cases[] = {
+      {-1.0f, {3758214, 601393, 1448752}},             // 0xBF800000: 0x800000 + 0xBF
+      {-0.0f, {6659395, 9409274, 3231189}},            // 0x80000000: 0 + 0x80
+      {-0x1.fffffep127f, {9245641, 182120, 8054923}},  // 0xFF7FFFFF: 0x7FFFFF + 0xFF
+      {-2.5f, {5676163, 13210938, 6047509}},           // 0xC0200000: 0x200000 + 0xC0
+      {-0x1p-149f, {6480192, 11533059, 5732794}},      // 0x80000001: 1 + 0x80
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
     RandomState state;
-    const float fraction = random_fraction(state, seed);
-    EXPECT_EQ(state.s, next_state(seeded));
-    EXPECT_EQ(fraction, static_cast<float>(next_state(seeded)) / 16777216.0f);
+    for (int i = 0; i < 3; ++i) {
+      const float fraction = random_fraction(state, i == 0 ? c.seed : 1.0f);
+      EXPECT_EQ(state.s, c.states[i]) << "draw " << i + 1;
+      EXPECT_EQ(fraction, static_cast<float>(c.states[i]) / 16777216.0f);
+    }
   }
-  RandomState state;
-  random_fraction(state, -1.0f);  // 0xBF800000: 0x800000 + 0xBF
-  EXPECT_EQ(state.s, next_state(0x8000BF));
 }
 
 TEST(RandomFraction, FullPeriod) {

@@ -11,6 +11,7 @@
 
 #include "services/ending/run_ending.h"
 #include "services/numeric/number_value.h"
+#include "support/expectations.h"
 #include "support/float_bits.h"
 
 namespace korvale {
@@ -20,24 +21,18 @@ using testing::describe;
 
 void expect_stored(double value, float expected) {
   SCOPED_TRACE(describe(value));
-  try {
-    const float got = store_single(value);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
-        << "got      " << describe(got) << "\nexpected " << describe(expected);
-  } catch (const RunEnding& ending) {
-    ADD_FAILURE() << "raised error " << ending.error_number;
+  float got = 0;
+  const auto ending = testing::ending_of([&] { got = store_single(value); });
+  if (ending) {
+    ADD_FAILURE() << "raised error " << ending->error_number;
+  } else {
+    testing::expect_same_bits(got, expected);
   }
 }
 
 void expect_store_overflow(double value) {
   SCOPED_TRACE(describe(value));
-  try {
-    const float got = store_single(value);
-    ADD_FAILURE() << "stored " << describe(got);
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, error::overflow);
-    EXPECT_EQ(ending.where, place::store_overflow);
-  }
+  testing::expect_raises(error::overflow, place::store_overflow, [&] { store_single(value); });
 }
 
 TEST(StoreSingle, RoundsToNearestEven) {
@@ -126,12 +121,7 @@ TEST(ToIndex, OverflowOutsideSixteenBits) {
                           std::numeric_limits<float>::quiet_NaN()};
   for (const float value : values) {
     SCOPED_TRACE(describe(value));
-    try {
-      ADD_FAILURE() << "gave " << to_index(value);
-    } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.error_number, error::overflow);
-      EXPECT_EQ(ending.where, place::index_overflow);
-    }
+    testing::expect_raises(error::overflow, place::index_overflow, [&] { to_index(value); });
   }
 }
 
@@ -146,15 +136,14 @@ std::optional<std::int16_t> host_index(float value) {
 
 void expect_index_as_host(float value) {
   const std::optional<std::int16_t> expected = host_index(value);
-  try {
-    const std::int16_t got = to_index(value);
-    if (!expected || got != *expected) {
-      ADD_FAILURE() << describe(value) << " gave " << got << ", expected "
-                    << (expected ? std::to_string(*expected) : "Overflow");
-    }
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.error_number, error::overflow);
+  std::int16_t got = 0;
+  const auto ending = testing::ending_of([&] { got = to_index(value); });
+  if (ending) {
+    EXPECT_EQ(ending->error_number, error::overflow);
     if (expected) ADD_FAILURE() << describe(value) << " raised Overflow, expected " << *expected;
+  } else if (!expected || got != *expected) {
+    ADD_FAILURE() << describe(value) << " gave " << got << ", expected "
+                  << (expected ? std::to_string(*expected) : "Overflow");
   }
 }
 

@@ -40,9 +40,6 @@ void check_cases(const std::vector<SequenceCase>& cases) {
   }
 }
 
-constexpr Key beep = Key::bell;
-constexpr Key nothing = Key::ignored;
-
 TEST(KeyDecoder, XtermAndVteSequences) {
   using enum Key;
   check_cases({
@@ -53,27 +50,29 @@ TEST(KeyDecoder, XtermAndVteSequences) {
       {"application cursor keys", "\x1bOA\x1bOB\x1bOC\x1bOD", {up, down, right, left}},
       {"home and end", "\x1b[H\x1b[F", {home, end}},
       {"application home and end", "\x1bOH\x1bOF", {home, end}},
-      {"ctrl-left", "\x1b[1;5D", {word_left}},
-      {"ctrl-right", "\x1b[1;5C", {word_right}},
+      {"ctrl-left", "\x1b[1;5D", {ctrl_left}},
+      {"ctrl-right", "\x1b[1;5C", {ctrl_right}},
       {"ctrl-home", "\x1b[1;5H", {ctrl_home}},
-      {"ctrl-end", "\x1b[1;5F", {erase_to_end}},
-      {"ctrl-shift-left is ctrl-left", "\x1b[1;6D", {word_left}},
+      {"ctrl-end", "\x1b[1;5F", {ctrl_end}},
+      {"ctrl-shift-left is ctrl-left", "\x1b[1;6D", {ctrl_left}},
       {"shift-left is left", "\x1b[1;2D", {left}},
-      {"alt-left is ignored", "\x1b[1;3D", {nothing}},
-      {"ctrl-up is ignored", "\x1b[1;5A", {nothing}},
+      {"alt-left is not named", "\x1b[1;3D", {other}},
+      {"ctrl-up is not named", "\x1b[1;5A", {other}},
       {"insert", "\x1b[2~", {insert}},
       {"delete key gives delete, not backspace", "\x1b[3~", {delete_key}},
-      {"ctrl-delete is ignored", "\x1b[3;5~", {nothing}},
-      {"page up and down beep", "\x1b[5~\x1b[6~", {beep, beep}},
-      {"ctrl-page up and down beep", "\x1b[5;5~\x1b[6;5~", {beep, beep}},
-      {"shift-tab beeps", "\x1b[Z", {beep}},
-      {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {nothing, nothing, nothing, nothing}},
-      {"F5 and F12", "\x1b[15~\x1b[24~", {nothing, nothing}},
-      {"shift-F1 beeps", "\x1b[1;2P", {beep}},
-      {"ctrl-F5 beeps", "\x1b[15;5~", {beep}},
-      {"alt-F12 beeps", "\x1b[24;3~", {beep}},
+      {"ctrl-delete is not named", "\x1b[3;5~", {other}},
+      {"page up and down", "\x1b[5~\x1b[6~", {page_up, page_down}},
+      {"ctrl-page up and down", "\x1b[5;5~\x1b[6;5~", {ctrl_page_up, ctrl_page_down}},
+      {"shift-tab", "\x1b[Z", {shift_tab}},
+      {"F1..F4",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {function_key, function_key, function_key, function_key}},
+      {"F5 and F12", "\x1b[15~\x1b[24~", {function_key, function_key}},
+      {"shift-F1", "\x1b[1;2P", {modified_function_key}},
+      {"ctrl-F5", "\x1b[15;5~", {modified_function_key}},
+      {"alt-F12", "\x1b[24;3~", {modified_function_key}},
       {"keypad enter and digits", "\x1bOM\x1bOp\x1bOy\x1bOk", keys(enter, "09+")},
-      {"old xterm modifier after SS3", "\x1bO5D", {word_left}},
+      {"old xterm modifier after SS3", "\x1bO5D", {ctrl_left}},
   });
 }
 
@@ -85,22 +84,22 @@ TEST(KeyDecoder, TmuxScreenRxvtAndLinuxConsoleSequences) {
       {"tmux ctrl-home", "\x1b[1;5~", {ctrl_home}},
       {"rxvt home", "\x1b[7~", {home}},
       {"rxvt end", "\x1b[8~", {end}},
-      {"rxvt ctrl-left", "\x1bOd", {word_left}},
-      {"rxvt ctrl-right", "\x1bOc", {word_right}},
-      {"rxvt ctrl-up", "\x1bOa", {nothing}},
+      {"rxvt ctrl-left", "\x1bOd", {ctrl_left}},
+      {"rxvt ctrl-right", "\x1bOc", {ctrl_right}},
+      {"rxvt ctrl-up", "\x1bOa", {other}},
       {"rxvt ctrl-home", "\x1b[7^", {ctrl_home}},
-      {"rxvt ctrl-end", "\x1b[8^", {erase_to_end}},
-      {"rxvt ctrl-page up", "\x1b[5^", {beep}},
+      {"rxvt ctrl-end", "\x1b[8^", {ctrl_end}},
+      {"rxvt ctrl-page up", "\x1b[5^", {ctrl_page_up}},
       {"rxvt shift-left", "\x1b[d", {left}},
       {"rxvt shift-insert", "\x1b[2$", {insert}},
-      {"rxvt F1", "\x1b[11~", {nothing}},
-      {"rxvt ctrl-F1", "\x1b[11^", {beep}},
-      {"rxvt shift-F3", "\x1b[25~", {beep}},
-      {"rxvt shift-F10", "\x1b[34~", {beep}},
-      {"linux F1..F5", "\x1b[[A\x1b[[E", {nothing, nothing}},
-      {"linux F6", "\x1b[17~", {nothing}},
-      {"linux shift-F1", "\x1b[25~", {beep}},
-      {"keypad middle", "\x1b[E\x1b[G", {nothing, nothing}},
+      {"rxvt F1", "\x1b[11~", {function_key}},
+      {"rxvt ctrl-F1", "\x1b[11^", {modified_function_key}},
+      {"rxvt shift-F3", "\x1b[25~", {modified_function_key}},
+      {"rxvt shift-F10", "\x1b[34~", {modified_function_key}},
+      {"linux F1..F5", "\x1b[[A\x1b[[E", {function_key, function_key}},
+      {"linux F6", "\x1b[17~", {function_key}},
+      {"linux shift-F1", "\x1b[25~", {modified_function_key}},
+      {"keypad middle", "\x1b[E\x1b[G", {other, other}},
   });
 }
 
@@ -109,12 +108,12 @@ TEST(KeyDecoder, ControlBytes) {
   check_cases({
       {"ctrl-c", "\x03", {ctrl_c}},
       {"enter", "\r", {enter}},
-      {"line feed", "\n", {line_feed}},
+      {"line feed", "\n", {ctrl_enter}},
       {"backspace as 8", "\x08", {backspace}},
       {"backspace as 127", "\x7f", {backspace}},
       {"tab", "\t", {tab}},
-      {"ctrl-2 beeps", std::string(1, '\0'), {beep}},
-      {"ctrl-t does nothing", "\x14", {nothing}},
+      {"ctrl-2", std::string(1, '\0'), {ctrl_2}},
+      {"ctrl-t", "\x14", {ctrl_t}},
       {"other controls pass through", "\x01\x0b\x0e\x11\x13\x1a\x1c\x1d",
        keys("\x01", home, end, "\x11\x13\x1a", right, left)},
       {"printable bytes", "a ~Z", keys("a ~Z")},
@@ -129,15 +128,15 @@ TEST(KeyDecoder, EscapeAlone) {
       {"esc then a sequence", "\x1b\x1b[D", {escape, left}},
       {"esc then enter", "\x1b\r", {escape, enter}},
       {"esc then ctrl-c", "\x1b\x03", {escape, ctrl_c}},
-      {"alt-letter beeps", "\x1bx\x1bQ", {beep, beep}},
-      {"alt-digit beeps",
+      {"alt-letter", "\x1bx\x1bQ", {alt_letter_or_digit, alt_letter_or_digit}},
+      {"alt-digit",
        "\x1b"
        "5",
-       {beep}},
-      {"alt-O alone beeps", "\x1bO", {beep}},
-      {"alt-[ alone is ignored", "\x1b[", {nothing}},
-      {"alt-punctuation is ignored", "\x1b.", {nothing}},
-      {"alt-glyph is ignored", "\x1b\xe2\x98\xba", {nothing}},
+       {alt_letter_or_digit}},
+      {"alt-O alone", "\x1bO", {alt_letter_or_digit}},
+      {"alt-[ alone is not named", "\x1b[", {other}},
+      {"alt-punctuation is not named", "\x1b.", {other}},
+      {"alt-glyph is not named", "\x1b\xe2\x98\xba", {other}},
   });
 }
 
@@ -165,7 +164,7 @@ TEST(KeyDecoder, EscapeTimeout) {
     now += 60;
   }
   ASSERT_EQ(last.count, 1);
-  EXPECT_EQ(last.keys[0], Key::word_left);
+  EXPECT_EQ(last.keys[0], Key::ctrl_left);
 
   // Esc, then [ after the timeout: Esc, then [ typed.
   key_decoder_feed(decoder, 0x1b, 9000);
@@ -188,8 +187,8 @@ TEST(KeyDecoder, Utf8ToCodePage) {
       {"e acute is 130", "\xc3\xa9", {typed(130)}},
       {"box corner is 200", "\xe2\x95\x9a", {typed(200)}},
       {"greek beta stands for sharp s", "\xce\xb2", {typed(225)}},
-      {"euro sign has no code", "\xe2\x82\xac", {nothing}},
-      {"four-byte character has no code", "\xf0\x9f\x98\x80", {nothing}},
+      {"euro sign has no code", "\xe2\x82\xac", {Key::other}},
+      {"four-byte character has no code", "\xf0\x9f\x98\x80", {Key::other}},
       {"glyphs between letters",
        "A\xe2\x99\xa5"
        "B",
@@ -220,7 +219,7 @@ TEST(KeyDecoder, GarbageGivesNoKey) {
       {"csi cut short by ctrl-c", "\x1b[1;\x03", {ctrl_c}},
       {"csi cut short by esc", "\x1b[1\x1b[D", {left}},
       {"keys after a swallowed sequence", "\x1b[?25hab", keys("ab")},
-      {"huge parameter", "\x1b[123456789012;5D", {word_left}},
+      {"huge parameter", "\x1b[123456789012;5D", {ctrl_left}},
   });
 }
 
@@ -284,9 +283,8 @@ TEST(KeyDecoder, ReadTerminalKey) {
   std::vector<Key> keys;
   for (int i = 0; i < 5; ++i) keys.push_back(read_terminal_key(terminal, decoder).value());
   EXPECT_EQ(keys, (std::vector<Key>{Key::left, 'a'_key, Key::escape, Key::enter, Key::escape}));
-  // Nothing more typed: the idle wait runs out and gives a key that does
-  // nothing.
-  EXPECT_EQ(read_terminal_key(terminal, decoder), Key::ignored);
+  // Nothing more typed: the idle wait runs out and gives no key.
+  EXPECT_EQ(read_terminal_key(terminal, decoder), Key::none);
 
   testing::FakeTerminal closed("b\x1b");
   KeyDecoder second;

@@ -23,9 +23,8 @@ using testing::VtermScreen;
 class MirrorTest : public ::testing::Test {
  protected:
   explicit MirrorTest(int rows = 25, int cols = 80, bool utf8 = true) : screen(rows, cols, utf8) {
-    terminal.stdin_is_terminal = true;
-    terminal.stdout_is_terminal = true;
-    fix_terminal_flags(console);
+    terminal.stdin_is_terminal = console.input_is_terminal = true;
+    terminal.stdout_is_terminal = console.output_is_terminal = true;
   }
 
   void start(const std::string& shown_before = {}) {

@@ -1,4 +1,4 @@
-#include "services/dialogue/endings.h"
+#include "services/dialogue/shut_down.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +16,6 @@ namespace {
 // The pause before the key wait, so that keys typed before or during it do
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
-// One idle wait for the key; a resize or a continue after a stop cuts it
-// short.
-constexpr int key_wait_idle_ms = 3600 * 1000;
 
 // Four upper-case hexadecimal digits, in place: an ending needs no memory
 // that the run might not have.
@@ -67,7 +64,7 @@ void key_wait(Console& console) {
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
-  while (console.terminal.read_byte(key_wait_idle_ms) == input_timeout) {
+  while (console.terminal.read_byte(idle_wait_ms) == input_timeout) {
     follow_terminal(console, true);
   }
   write_line_end(console);
@@ -95,10 +92,18 @@ void append(std::array<char, 200>& line, std::size_t& length, std::string_view p
   length += n;
 }
 
+// The screen as every ending leaves it, and the output written.
+void finish_screen(Console& console) {
+  if (console.output_is_terminal) {
+    mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
+  }
+  console.terminal.flush();
+}
+
 }  // namespace
 
 int shut_down(Console& console, const RunEnding& ending) {
-  if (ending.kind == EndingKind::break_key) {
+  if (ending.kind == EndingKind::break_program) {
     if (console.input_is_terminal) console.terminal.discard_input();
     write_message(console, message_key::break_text);
   } else if (ending.kind == EndingKind::run_time_error) {
@@ -107,26 +112,39 @@ int shut_down(Console& console, const RunEnding& ending) {
   if (ending.error_code() != 0 && console.input_is_terminal && console.output_is_terminal) {
     key_wait(console);
   }
-  if (console.output_is_terminal) {
-    mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
-  }
-  console.terminal.flush();
-  console.terminal.give_back();
-  return 0;
+  give_back_screen(console);
+  return run_ending_status;
 }
 
-void platform_failure(Terminal& terminal, int n) {
+void give_back_screen(Console& console) {
+  finish_screen(console);
+  console.terminal.give_back();
+}
+
+int platform_failure(Terminal& terminal, int n) {
   write_early(terminal, find_message(message_key::platform_heading).text);
   write_early(terminal,
               find_message(static_cast<std::uint16_t>(message_key::platform_base + n)).text);
-  throw EarlyEnding{255};
+  return platform_failure_status;
 }
 
-void startup_failure(Terminal& terminal) {
+int startup_failure(Terminal& terminal) {
   write_early(terminal, "\n");
   write_early(terminal, find_message(message_key::out_of_memory).text);
   write_early(terminal, "\n");
-  throw EarlyEnding{0};
+  return 0;
+}
+
+int stream_failure_ending(Console& console, const StreamFailure& failure) {
+  try {
+    if (console.output_is_terminal && console.screen.col != 1) write_line_end(console);
+    finish_screen(console);
+  } catch (const StreamFailure&) {
+    // The output failed too: the terminal drops it from now on; the
+    // settings go back below all the same, and the first failure is the one
+    // reported.
+  }
+  return stream_failure_ending(console.terminal, failure);
 }
 
 int stream_failure_ending(Terminal& terminal, const StreamFailure& failure) {
@@ -139,7 +157,7 @@ int stream_failure_ending(Terminal& terminal, const StreamFailure& failure) {
              : "korvale: cannot read the standard input: ");
   append(line, length, std::strerror(failure.error));
   terminal.write_error_line(std::string_view(line.data(), length));
-  return 255;
+  return platform_failure_status;
 }
 
 }  // namespace korvale

@@ -1,4 +1,4 @@
-#include "services/dialogue/endings.h"
+#include "services/dialogue/shut_down.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
+#include "services/terminal/screen_mirror.h"
 #include "services/terminal/terminal.h"
 #include "support/fake_terminal.h"
 
@@ -62,7 +63,7 @@ TEST_F(EndingFixture, RunTimeErrorReportOnAStream) {
 
 TEST_F(EndingFixture, BreakWritesRightAfterTheTextWithoutKeyWait) {
   print_text(console, "? ", LineEnd::stay);
-  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   EXPECT_EQ(terminal.output, "? *Break*");
 }
 
@@ -86,9 +87,9 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
       {true, false, EndingKind::run_time_error, false},
       {false, true, EndingKind::run_time_error, false},
       {true, true, EndingKind::run_time_error, true},
-      {true, false, EndingKind::break_key, false},
-      {false, true, EndingKind::break_key, false},
-      {true, true, EndingKind::break_key, true},
+      {true, false, EndingKind::break_program, false},
+      {false, true, EndingKind::break_program, false},
+      {true, true, EndingKind::break_program, true},
       {true, true, EndingKind::normal, false},
   };
   for (const Case& c : cases) {
@@ -99,7 +100,6 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
     terminal.stdin_is_terminal = c.input_terminal;
     terminal.stdout_is_terminal = c.output_terminal;
     Console console{terminal};
-    fix_terminal_flags(console);
     const int number = c.kind == EndingKind::run_time_error ? error::input_past_end_of_file : 0;
     EXPECT_EQ(shut_down(console, RunEnding{c.kind, number, {}}), 0);
     // The wait shows its message, pauses, drops the keys typed so far and
@@ -116,9 +116,8 @@ TEST(KeyWait, OnlyWhenBothStreamsAreTerminalsAndTheEndingIsNotNormal) {
 }
 
 TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
-  terminal.stdin_is_terminal = true;
-  terminal.stdout_is_terminal = true;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = true;
+  terminal.stdout_is_terminal = console.output_is_terminal = true;
   terminal.input = "typed ahead";
   shut_down(console, RunEnding{EndingKind::run_time_error, error::input_past_end_of_file, {}});
   const std::string shown = terminal.output;
@@ -134,12 +133,11 @@ TEST_F(EndingFixture, KeyWaitAfterTheReportAtATerminal) {
 // A continue after a stop (or a resize) during the key wait draws the whole
 // screen again, the message with it, and the wait goes on to its key.
 TEST_F(EndingFixture, KeyWaitDrawsTheScreenAgainAfterAContinue) {
-  terminal.stdin_is_terminal = true;
-  terminal.stdout_is_terminal = true;
-  fix_terminal_flags(console);
+  terminal.stdin_is_terminal = console.input_is_terminal = true;
+  terminal.stdout_is_terminal = console.output_is_terminal = true;
   print_text(console, "? 3 D", LineEnd::stay);
   terminal.repaint_requests = 1;
-  shut_down(console, RunEnding{EndingKind::break_key, 0, {}});
+  shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   const std::string shown = terminal.output;
   const std::size_t first = shown.find("Hit any key to return to system");
   ASSERT_NE(first, std::string::npos) << shown;
@@ -175,6 +173,52 @@ TEST(StreamFailureEnding, OneLineAndStatus255) {
     EXPECT_EQ(terminal.error_output, c.line);
     EXPECT_EQ(terminal.written(), "");
     EXPECT_EQ(terminal.give_backs, 1);
+  }
+}
+
+// A failing input while the output is a terminal: the cursor goes to a fresh
+// line, the screen is given back as every ending gives it (the region
+// reset, the cursor shown in the terminal's own shape), then the one line on
+// the error stream. With the output failing too, the settings still go back
+// and the input's failure is the one reported.
+TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
+  struct Case {
+    const char* name;
+    const char* before;
+    bool output_fails;
+  };
+  const Case cases[] = {
+      {"at the start of a row", "QUESTION\n", false},
+      {"inside a row", "QUESTION? ", false},
+      {"the output failing too", "QUESTION? ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeTerminal terminal;
+    terminal.stdin_is_terminal = true;
+    terminal.stdout_is_terminal = true;
+    Console console{terminal};
+    mirror_start(console.mirror, terminal);
+    write_plain(console, c.before);
+    mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
+                       CursorShape::overwrite, false);
+    terminal.flush_fails = c.output_fails;
+    EXPECT_EQ(stream_failure_ending(console, StreamFailure{StreamFailure::Stream::input, EISDIR}),
+              255);
+    EXPECT_EQ(terminal.error_output, "korvale: cannot read the standard input: Is a directory\n");
+    EXPECT_EQ(terminal.give_backs, 1);
+    EXPECT_EQ(console.screen.row, 2);
+    EXPECT_EQ(console.screen.col, 1);
+    const std::string& out = terminal.output;
+    if (c.output_fails) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    const std::size_t reset = out.rfind("\x1b[r");
+    ASSERT_NE(reset, std::string::npos) << out;
+    EXPECT_GT(reset, out.rfind("\x1b[1;24r"));
+    EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[3 q"));
+    EXPECT_EQ(out.substr(reset), "\x1b[r\x1b[2H\x1b[0 q\x1b[?25h");
   }
 }
 
