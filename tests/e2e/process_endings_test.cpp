@@ -372,7 +372,26 @@ TEST(NoDescriptorsLeft, PipedGameIsPlayedToItsEnd) {
     0, 0
   };
   ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
-  EXPECT_TRUE(write_to_child(in[1], whole_game));
+  // One answer at a time, each once its question is asked: every answer is
+  // waited for under the limit.
+  const auto questions = [&output] {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("? "); at != std::string::npos;
+         at = output.find("? ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  for (std::string_view rest = whole_game; !rest.empty();) {
+    const std::size_t line_end = rest.find('\n') + 1;
+    const std::size_t asked = questions();
+    EXPECT_TRUE(write_to_child(in[1], rest.substr(0, line_end)));
+    rest.remove_prefix(line_end);
+    for (ssize_t n = 1; n > 0 && questions() == asked;) {
+      n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
   close(in[1]);
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     output.append(buffer, static_cast<std::size_t>(n));
@@ -391,17 +410,18 @@ TEST(NoDescriptorsLeft, PipedGameIsPlayedToItsEnd) {
   EXPECT_EQ(error_output, "");
 }
 
-// and at a terminal, from the start: answers, the break and the key wait.
+// and at a terminal, the limit set once the first question is asked (the
+// sanitizer build, linked dynamically, could not even start without
+// descriptors): answers, the break and the key wait.
 TEST_F(AtAPrompt, NoDescriptorsLeftAtATerminal) {
   PtyOptions options;
-  options.in_child = [] {
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    struct rlimit none {
-      0, 0
-    };
-    setrlimit(RLIMIT_NOFILE, &none);
-  };
+  options.in_child = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
   start(options);
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+  struct rlimit none {
+    0, 0
+  };
+  ASSERT_EQ(prlimit(session->pid(), RLIMIT_NOFILE, &none, nullptr), 0);
   ASSERT_NO_FATAL_FAILURE(to_first_move());
   ASSERT_TRUE(type_until_row("3 D", std::string(move_question) + " 3 D")) << screen().dump();
   session->send("\x03");

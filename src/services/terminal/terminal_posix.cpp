@@ -351,8 +351,8 @@ bool poll_shows_input(int fd) {
 }
 
 // The signals in `which` held for the life of the record, the mask found
-// before put back at its end: the one place the program's own code changes
-// its signal mask.
+// before put back at its end: outside the handlers, the one place the
+// program changes its signal mask.
 class SignalsHeld {
  public:
   explicit SignalsHeld(const sigset_t& which) { sigprocmask(SIG_BLOCK, &which, &before_); }

@@ -42,13 +42,15 @@ class PosixTerminal : public Terminal {
   void write(std::string_view bytes) override;
   // Writes the whole buffer, across short writes and interruptions. The
   // first write error throws StreamFailure; the output is dropped from then
-  // on.
+  // on. A terminal is written only from the foreground (hold_terminal).
   void flush() override;
   void write_error_line(std::string_view line) override;
   void discard_input() override;
   void pause(int milliseconds) override;
   std::int64_t now_ms() override;
   bool take_repaint_request() override;
+  // Also watches the terminal for a hang-up, which throws StreamFailure
+  // (the output, EIO), as the next write to it would.
   void await_repaint_request(int timeout_ms) override;
   // TIOCGWINSZ on the standard output; unknown when it is not a terminal.
   TerminalSize size() override;
