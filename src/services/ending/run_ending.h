@@ -91,9 +91,10 @@ struct RunEnding {
 
 // The platform underneath failed: the standard output refused a write (a
 // full disk, an I/O error, a reader that has gone with SIGPIPE ignored), or
-// the wait for input failed in a way no end of input explains. A Terminal
-// throws it once, from write, flush, pause or read_byte, and drops every
-// later output; the run then ends with stream_failure_status and one line on
+// the wait for input failed in a way no end of input explains, or the
+// terminal hung up while the program waited for a repaint. A Terminal throws
+// it once, from write, flush, pause, read_byte or await_repaint_request, and
+// drops every later output; the run then ends with stream_failure_status and one line on
 // the standard error. `error` is the errno value.
 struct StreamFailure {
   enum class Stream : unsigned char { input, output };
