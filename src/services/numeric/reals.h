@@ -1,6 +1,7 @@
 // The real-arithmetic rules of the game: every game quantity is a
 // single-precision real; a value becomes one by store_single, and a board or
-// table index only through to_index.
+// table index through to_index (a whole number is its own index, which is
+// how the move rules take a whole playing square).
 #pragma once
 
 #include <cstdint>
