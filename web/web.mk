@@ -16,21 +16,23 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 WEB_NODE_TESTS = tests/web/numbers.test.mjs tests/web/streams.test.mjs tests/web/differential.test.mjs
 WEB_SESSIONS ?= 200
 
-.PHONY: web web-run web-dist web-test web-node-test web-browser-test web-npm web-npm-dev \
+.PHONY: web web-run web-dist web-test web-node-test web-browser-test web-deps web-npm web-npm-dev \
   web-test-if-emscripten
 
-# The page's terminal emulator, from the lock file; the tests' tools besides
+# Debian's packages first (npm among them when there is none); then the
+# page's terminal emulator from the lock file, and the tests' tools besides
 # it only for the tests.
-web-npm:
+web-deps:
+	@tools/deps.sh web
+web-npm: web-deps
 	@[ -f web/node_modules/@xterm/xterm/package.json ] || \
 	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --omit=dev --no-audit --no-fund --loglevel=error)
-web-npm-dev:
+web-npm-dev: web-deps
 	@[ -f web/node_modules/@xterm/headless/package.json ] && \
 	  [ -f web/node_modules/puppeteer-core/package.json ] || \
 	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
 web: web-npm
-	@tools/deps.sh web
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web
