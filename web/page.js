@@ -15,10 +15,10 @@ const terminal = new Terminal({
   scrollback: 0,
   // A line feed starts a new line, as the terminal's line discipline makes it.
   convertEol: true,
+  // The program sets the cursor's shape (underline or block) as it goes; an
+  // unfocused page keeps the shape.
   cursorStyle: 'underline',
   cursorInactiveStyle: 'underline',
-  // Ctrl-C is the break key, never a copy.
-  rightClickSelectsWord: false,
 });
 const korvale = { terminal, status: null, bells: 0, runs: 0 };
 window.korvale = korvale;
@@ -58,11 +58,15 @@ fitFont();
 // play-again button comes and goes).
 new ResizeObserver(fitFont).observe(screen);
 
-// The bell: a short tone where the page may play sound, else a flash.
+// The bell: a short tone once the browser lets the page play sound (from the
+// first key on), until then a flash of the screen's edge.
 let audio = null;
+document.addEventListener('keydown', () => {
+  if (audio === null && window.AudioContext) audio = new AudioContext();
+  if (audio !== null && audio.state === 'suspended') audio.resume();
+}, true);
 function bell() {
   korvale.bells += 1;
-  if (audio === null && window.AudioContext) audio = new AudioContext();
   if (audio !== null && audio.state === 'running') {
     const tone = audio.createOscillator();
     const level = audio.createGain();
@@ -72,7 +76,6 @@ function bell() {
     tone.start();
     tone.stop(audio.currentTime + 0.12);
   } else {
-    if (audio !== null) audio.resume();
     document.body.classList.add('flash');
     setTimeout(() => document.body.classList.remove('flash'), 150);
   }
