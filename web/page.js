@@ -42,7 +42,7 @@ function fitFont() {
   }
 }
 fitFont();
-window.addEventListener('resize', fitFont);
+new ResizeObserver(fitFont).observe(screen);
 
 // The bell: a short tone where the page may play sound, else a flash.
 let audio = null;
