@@ -118,15 +118,25 @@ function layout(page) {
 
 // 80x25 whatever the window; the grid inside its room and filling it one
 // way: the next font size up would not fit (a point of font is about
-// grid/fontSize wide and high).
-function assertFills(shown) {
-  assert.equal(shown.cols, 80);
-  assert.equal(shown.rows, 25);
+// grid/fontSize wide and high). What is wrong, or null.
+function fillFault(shown) {
   const { grid, room, fontSize } = shown;
   const boxes = `grid ${JSON.stringify(grid)} at font ${fontSize}, room ${JSON.stringify(room)}`;
-  assert.ok(grid.width <= room.width && grid.height <= room.height, `outside its room: ${boxes}`);
-  assert.ok(room.width - grid.width < 1.5 * grid.width / fontSize ||
-      room.height - grid.height < 1.5 * grid.height / fontSize, `not filling its room: ${boxes}`);
+  if (shown.cols !== 80 || shown.rows !== 25) return `${shown.cols}x${shown.rows}, not 80x25`;
+  if (grid.width > room.width || grid.height > room.height) return `outside its room: ${boxes}`;
+  if (room.width - grid.width >= 1.5 * grid.width / fontSize &&
+      room.height - grid.height >= 1.5 * grid.height / fontSize) {
+    return `not filling its room: ${boxes}`;
+  }
+  return null;
+}
+
+// The layout once the grid fills its room (the font follows the room a
+// frame later), at most `ms`.
+async function assertFills(page, ms = 2000) {
+  const shown = await settle(() => layout(page), s => fillFault(s) === null, ms);
+  assert.equal(fillFault(shown), null);
+  return shown;
 }
 
 describe('the page in a browser', () => {
@@ -151,8 +161,7 @@ describe('the page in a browser', () => {
 
   it('opens at the first question with the keyboard on the terminal, light grey on black', async () => {
     await waitFreshRun(page, 1);
-    const shown = await layout(page);
-    assertFills(shown);
+    const shown = await assertFills(page);
     assert.equal(shown.focused, true);
     assert.equal(shown.text, 'rgb(170, 170, 170)');
     assert.equal(shown.background, 'rgb(0, 0, 0)');
@@ -180,6 +189,8 @@ describe('the page in a browser', () => {
     assert.deepEqual(rows, last.slice(-rows.length));
     assert.equal(screen.bells, answers.filter((_, i) => typings[i % typings.length].bell).length);
     await page.waitForSelector('#again:not([hidden])', { timeout: 5000 });
+    // The button takes room from the grid: the font follows.
+    await assertFills(page);
     await page.screenshot({ path: path.join(shots, 'game-over-1280x800.png') });
   });
 
@@ -187,15 +198,13 @@ describe('the page in a browser', () => {
     const wide = await layout(page);
     const rows = (await readScreen(page)).rows;
     await page.setViewport({ width: 412, height: 915 });
-    const narrow = await settle(() => layout(page), shown => shown.fontSize !== wide.fontSize, 5000);
+    const narrow = await assertFills(page);
     assert.ok(narrow.fontSize < wide.fontSize, `font ${wide.fontSize} then ${narrow.fontSize}`);
-    assertFills(narrow);
     assert.deepEqual((await readScreen(page)).rows, rows);
     await page.screenshot({ path: path.join(shots, 'game-over-412x915.png') });
     await page.setViewport({ width: 800, height: 600 });
-    const middle = await settle(() => layout(page), shown => shown.fontSize !== narrow.fontSize, 5000);
+    const middle = await assertFills(page);
     assert.ok(middle.fontSize > narrow.fontSize, `font ${narrow.fontSize} then ${middle.fontSize}`);
-    assertFills(middle);
   });
 
   it('plays again from the button: a fresh run', async () => {
