@@ -69,6 +69,7 @@ web-node-test: web web-npm-dev
 	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
 
 web-browser-test: web web-npm-dev
+	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 	@KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs
 
 web-test: web-node-test web-browser-test
