@@ -47,4 +47,5 @@ fs.writeFileSync(path.join(outDir, 'xterm.js'),
 fs.copyFileSync(path.join(xterm, 'css', 'xterm.css'), path.join(outDir, 'xterm.css'));
 for (const name of ['korvale.js', 'korvale.wasm']) {
   fs.copyFileSync(path.join(programDir, name), path.join(outDir, name));
+  fs.chmodSync(path.join(outDir, name), 0o644);
 }

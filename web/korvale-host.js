@@ -56,7 +56,12 @@ export class KorvaleHost {
         if (timer !== null) clearTimeout(timer);
         resolve(answer);
       };
-      if (timeoutMs >= 0) timer = setTimeout(() => this.wake(false), timeoutMs);
+      if (timeoutMs >= 0) {
+        timer = setTimeout(() => this.wake(false), timeoutMs);
+        // Under node a program left waiting for keys keeps the process alive
+        // no more than one without a time limit does.
+        timer.unref?.();
+      }
     });
   }
   discardInput() {

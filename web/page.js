@@ -28,20 +28,34 @@ const reader = document.getElementById('reader');
 terminal.open(screen);
 
 // The font is the largest whose 80x25 grid fits the window; a resize
-// changes the font, never the grid.
-function fitFont() {
+// changes the font, never the grid. The grid is measured once the terminal
+// has drawn itself in a new size.
+const frame = () => new Promise(resolve => requestAnimationFrame(resolve));
+let fitting = false;
+async function fitFont() {
+  if (fitting) return;
+  fitting = true;
+  await frame();
   const room = screen.getBoundingClientRect();
   const grid = () => terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
-  let size = terminal.options.fontSize;
-  const now = grid();
-  size = Math.max(4, Math.floor(size * Math.min(room.width / now.width, room.height / now.height)));
-  terminal.options.fontSize = size;
-  for (let shown = grid(); size > 4 && (shown.width > room.width || shown.height > room.height);
-       shown = grid()) {
-    terminal.options.fontSize = --size;
+  let shown = grid();
+  let size = Math.max(4, Math.floor(terminal.options.fontSize *
+                                    Math.min(room.width / shown.width, room.height / shown.height)));
+  for (;;) {
+    terminal.options.fontSize = size;
+    await frame();
+    shown = grid();
+    if (size <= 4 || (shown.width <= room.width && shown.height <= room.height)) break;
+    size -= 1;
   }
+  fitting = false;
+  // A resize while the font was being fitted: fit again.
+  const now = screen.getBoundingClientRect();
+  if (now.width !== room.width || now.height !== room.height) fitFont();
 }
 fitFont();
+// The room changes with the window and with the help line below (the
+// play-again button comes and goes).
 new ResizeObserver(fitFont).observe(screen);
 
 // The bell: a short tone where the page may play sound, else a flash.

@@ -13,7 +13,7 @@ WEB_OUT = $(BUILD)/web
 # em++ runs its tools with the node on PATH; Debian's emscripten finds its own
 # node modules there only by NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-WEB_NODE_TESTS = tests/web/streams.test.mjs tests/web/differential.test.mjs
+WEB_NODE_TESTS = tests/web/numbers.test.mjs tests/web/streams.test.mjs tests/web/differential.test.mjs
 WEB_SESSIONS ?= 200
 
 .PHONY: web web-run web-dist web-test web-node-test web-browser-test web-npm web-npm-dev \
@@ -53,24 +53,29 @@ web-dist: web
 # native program at a terminal, and the model's sessions.
 web-node-test: web web-npm-dev
 	@tools/deps.sh test
-	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
 	@cmake --log-level=WARNING -S tests/web -B $(BUILD)/web-native > /dev/null
 	@cmake --build $(BUILD)/web-native -j $(JOBS)
 	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON $(WEB_BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web_numeric_tests \
-	  korvale_web_number_form_exhaustive
+	  korvale_web_number_text_probe
 	@node $(WEB_BUILD)/web-tests/korvale_web_numeric_tests.js --gtest_brief=1
-	@node $(WEB_BUILD)/web-tests/korvale_web_number_form_exhaustive.js 4099
 	@KORVALE_WASM=$(WEB_BUILD)/web KORVALE_NATIVE=$(BUILD)/korvale \
 	  KORVALE_REPLAY=$(BUILD)/web-native/korvale_pty_replay KORVALE_JOBS=$(JOBS) \
+	  KORVALE_NATIVE_PROBE=$(BUILD)/web-native/korvale_number_text_probe \
+	  KORVALE_WASM_PROBE=$(WEB_BUILD)/web-tests/korvale_web_number_text_probe.js \
 	  node --test --test-reporter=spec $(WEB_NODE_TESTS)
 	@KORVALE_WASM=$(WEB_BUILD)/web python3 tests/model/differential.py tests/web/korvale-wasm \
 	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
 
+# The page in Debian's chromium, when the browser test is there.
 web-browser-test: web web-npm-dev
-	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-	@KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs
+	@if [ -f tests/web/browser.test.mjs ]; then \
+	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
+	  KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs; \
+	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
 
 web-test: web-node-test web-browser-test
 

@@ -83,12 +83,14 @@ void WebTerminal::give_back() {
 }
 
 void WebTerminal::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (put_at_ == put_end_) flush();
-    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(put_end_ - put_at_));
-    std::memcpy(put_at_, bytes.data(), n);
-    put_at_ += n;
-    bytes.remove_prefix(n);
+  // What append found no room for: the buffer goes out first, then the bytes
+  // wait in it, or go straight to the host when they would fill it.
+  flush();
+  if (bytes.size() < output_.size()) {
+    std::memcpy(put_at_, bytes.data(), bytes.size());
+    put_at_ += bytes.size();
+  } else {
+    host_write(bytes.data(), bytes.size());
   }
 }
 

@@ -33,7 +33,8 @@ class WebTerminal : public Terminal {
   void give_back() override;
 
   // Into a buffer of fixed size, handed to the host when it is full and at
-  // every flush, so that no output needs memory the run did not have.
+  // every flush, so that no output needs memory the run did not have; bytes
+  // as many as the whole buffer go to the host at once.
   void write(std::string_view bytes) override;
   void flush() override;
   // To the host's error log.
