@@ -4,7 +4,7 @@
 //   - page load to the first question / the same page with the
 //     terminal emulator and no program                           <= 1.3
 //   - key to echo in the page / a page whose script echoes the key
-//     itself                                                     <= 1.2
+//     itself, to the echo parsed and to the echo drawn           <= 1.2
 //   - `make web` on two cores (taskset -c 0,1), cold in a fresh clone, and
 //     warm: again with nothing changed, and after one source file changed
 // Loads and keys are medians over many, the two pages taken in turn, in the
@@ -32,6 +32,7 @@ const median = values => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
+const mean = values => values.reduce((a, b) => a + b, 0) / values.length;
 const kb = bytes => bytes / 1024;
 const gzipSize = file => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 
@@ -182,14 +183,17 @@ async function pages(dir) {
         into.drawn.push(...times.drawn);
       }
     }
-    const parsed = median(echoProgram.parsed) / median(echoBare.parsed);
-    const drawn = median(echoProgram.drawn) / median(echoBare.drawn);
-    figure(`key to echo parsed (median of ${keys})`, median(echoProgram.parsed), 'ms', '', null);
-    figure('  the page echoing the key itself', median(echoBare.parsed), 'ms', '', null);
-    figure('  ratio', parsed, '', '<= 1.2', parsed <= 1.2);
-    figure(`key to echo drawn (median of ${keys})`, median(echoProgram.drawn), 'ms', '', null);
-    figure('  the page echoing the key itself', median(echoBare.drawn), 'ms', '', null);
-    figure('  ratio', drawn, '', '<= 1.2', drawn <= 1.2);
+    // The page's clock has steps of 0.1 ms, with a jitter: a median of a
+    // tenth of a millisecond is a few steps, the mean of many finer.
+    for (const [kind, of] of [['parsed', 'parsed'], ['drawn', 'drawn']]) {
+      for (const [average, by] of [['median', median], ['mean', mean]]) {
+        const inPage = by(echoProgram[of]);
+        const itself = by(echoBare[of]);
+        figure(`key to echo ${kind}, ${average} of ${keys}`, inPage, 'ms', '', null);
+        figure('  the page echoing the key itself', itself, 'ms', '', null);
+        figure('  ratio', inPage / itself, '', '<= 1.2', inPage / itself <= 1.2);
+      }
+    }
     controlServer.close();
   } finally {
     await chromium.close();
@@ -227,7 +231,7 @@ if (build) builds();
 
 const width = Math.max(...rows.map(r => r.name.length));
 for (const r of rows) {
-  const value = r.unit === '' ? r.value.toFixed(3) : `${r.value.toFixed(r.unit === 'ms' ? 2 : 1)} ${r.unit}`;
+  const value = r.unit === '' ? r.value.toFixed(3) : `${r.value.toFixed(r.unit === 'ms' ? 3 : 1)} ${r.unit}`;
   const verdict = r.within === null ? '' : r.within ? 'met' : 'NOT MET';
   console.log(`${r.name.padEnd(width)}  ${value.padStart(10)}  ${r.goal.padEnd(9)}  ${verdict}`);
 }
