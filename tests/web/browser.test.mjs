@@ -2,8 +2,8 @@
 // events for a whole game (its answers those of a golden transcript, typed
 // with the editing keys), the screens, the cursor and its shape and the bell
 // checked on the way, the last screen against the transcript's; the play-again
-// button; the break with its key wait; Enter playing again. Screenshots at two
-// window sizes go to build/web-screenshots (KORVALE_SCREENSHOTS).
+// button; the break with its key wait; Enter playing again. Screenshots at
+// three window sizes go to build/web-screenshots (KORVALE_SCREENSHOTS).
 //   node --test tests/web/browser.test.mjs    (KORVALE_WEB: the page's folder)
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -232,7 +232,7 @@ describe('the page in a browser', () => {
       screen = await settle(() => readScreen(page), s => s.status !== null, 100);
     }
     assert.equal(screen.status, 0);
-    assert.deepEqual(trimmed(screen.rows), [...trimmed(waiting.rows)]);
+    assert.deepEqual(trimmed(screen.rows), trimmed(waiting.rows));
     await page.waitForSelector('#again:not([hidden])', { timeout: 5000 });
   });
 
