@@ -172,6 +172,18 @@ describe('the page in a browser', () => {
     assert.equal((await readScreen(page)).shape, 'underline');
   });
 
+  it('gives the keyboard back to the terminal after a click, the screen-reader toggle too', async () => {
+    const reading = () => page.evaluate(() => window.korvale.terminal.options.screenReaderMode);
+    const focused = async () => (await layout(page)).focused;
+    await page.click('#help kbd');
+    assert.equal(await focused(), true);
+    for (const on of [true, false]) {
+      await page.click('#reader');
+      assert.equal(await reading(), on);
+      assert.equal(await focused(), true);
+    }
+  });
+
   it('plays a whole game typed with the editing keys and ends it as the transcript does', async () => {
     assert.equal(questions.length, answers.length);
     for (let i = 0; i < answers.length; ++i) {
