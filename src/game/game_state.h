@@ -1,8 +1,8 @@
 // The one record of everything the game knows: the bordered board, the fixed
 // tables, the user's choices, the counts and flags, and the working values of
 // the turn in progress. Every numeric field is a single-precision real; a real
-// becomes a board or table index only through to_index, at the moment of
-// access.
+// becomes a board or table index through to_index, at the moment of access
+// (cell: a whole row or column is its own index, as to_index would give).
 #pragma once
 
 #include <array>

@@ -1,16 +1,22 @@
 // The ways a run ends besides its own endings: signals from outside, a
 // terminal that stops reading, standard streams that fail. Whatever ends the
 // process, the terminal is left as it was found, and at once.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -212,12 +218,24 @@ StreamRun run_with_output(std::string_view input, const std::function<void()>& s
   const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], -1, err[1], stdout_setup);
   close(in[0]);
   close(err[1]);
-  const ssize_t written = ::write(in[1], input.data(), input.size());
-  EXPECT_EQ(written, static_cast<ssize_t>(input.size()));
+  // A program that ends early (its output refused) may have closed the pipe.
+  write_to_child(in[1], input);
   close(in[1]);
   StreamRun run;
+  // A run that still waits after ten seconds is ended, and fails the test.
+  const std::int64_t deadline = started + 10000;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+  for (;;) {
+    struct pollfd readable {
+      err[0], POLLIN, 0
+    };
+    const std::int64_t left = deadline - now_ms();
+    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+    if (n <= 0) break;
     run.error_output.append(buffer, static_cast<std::size_t>(n));
   }
   close(err[0]);
@@ -278,18 +296,66 @@ TEST(StreamFailures, OutputThatFailsEndsWithStatus255) {
   }
 }
 
-// The wait for input failing is not the end of the input: status 255 and
-// one line, no "Input past end of file". Here the running program is allowed
-// no descriptors at all from its first question on, so that a wait for its
-// answer fails; a standard input that is not open fails the same way.
-TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
+// A standard input that cannot be read is a failure of the platform
+// underneath, not the end of the input: status 255 and one line, no "Input
+// past end of file", at once. A listening socket and an epoll descriptor
+// never show input to poll, although a read fails at once.
+TEST(StreamFailures, InputThatCannotBeReadEndsWithStatus255) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    const char* error_output;
+  };
+  const Case cases[] = {
+      {"a closed standard input", [] { close(STDIN_FILENO); },
+       "korvale: cannot read the standard input: Bad file descriptor\n"},
+      {"a listening socket",
+       [] {
+         const int listening = socket(AF_INET, SOCK_STREAM, 0);
+         struct sockaddr_in address {};
+         address.sin_family = AF_INET;
+         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         if (listening < 0 ||
+             bind(listening, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+             listen(listening, 1) != 0) {
+           _exit(126);
+         }
+         dup2(listening, STDIN_FILENO);
+         close(listening);
+       },
+       "korvale: cannot read the standard input: Transport endpoint is not connected\n"},
+      {"an epoll descriptor",
+       [] {
+         const int epoll = epoll_create1(0);
+         if (epoll < 0) _exit(126);
+         dup2(epoll, STDIN_FILENO);
+         close(epoll);
+       },
+       "korvale: cannot read the standard input: Invalid argument\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StreamRun run = run_with_output(whole_game, [&c] {
+      output_to("/dev/null");
+      c.setup();
+    });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.error_output, c.error_output);
+    EXPECT_LT(run.took_ms, 5000);
+  }
+}
+
+// Allowed no descriptors at all (a limit of none), the program cannot poll
+// its input; a plain read still works, and the game is played to its end.
+// Through pipes, the limit set once the first question is asked:
+TEST(NoDescriptorsLeft, PipedGameIsPlayedToItsEnd) {
   int in[2];
   int out[2];
   int err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   const pid_t pid = start_on_streams(KORVALE_BINARY, in[0], out[1], err[1], [] {
     // A sanitizer build's leak check at the exit needs descriptors of its
-    // own, which this run is not allowed; it is no part of the ending.
+    // own, which this run is not allowed; it is no part of the game.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   });
   close(in[0]);
@@ -306,8 +372,27 @@ TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
     0, 0
   };
   ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
-  const ssize_t written = ::write(in[1], "Y\r\n", 3);
-  EXPECT_EQ(written, 3);
+  // One answer at a time, each once its question is asked: every answer is
+  // waited for under the limit.
+  const auto questions = [&output] {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("? "); at != std::string::npos;
+         at = output.find("? ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  for (std::string_view rest = whole_game; !rest.empty();) {
+    const std::size_t line_end = rest.find('\n') + 1;
+    const std::size_t asked = questions();
+    EXPECT_TRUE(write_to_child(in[1], rest.substr(0, line_end)));
+    rest.remove_prefix(line_end);
+    for (ssize_t n = 1; n > 0 && questions() == asked;) {
+      n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(in[1]);
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     output.append(buffer, static_cast<std::size_t>(n));
   }
@@ -315,22 +400,143 @@ TEST(StreamFailures, InputWaitThatFailsEndsWithStatus255) {
   for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
     error_output.append(buffer, static_cast<std::size_t>(n));
   }
-  close(in[1]);
   close(out[0]);
   close(err[0]);
   int raw = 0;
   waitpid(pid, &raw, 0);
   ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 255);
-  EXPECT_EQ(output.find("Input past end of file"), std::string::npos) << output;
-  EXPECT_EQ(error_output, "korvale: cannot read the standard input: Invalid argument\n");
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_NE(output.find("THANKS FOR PLAYING\r\n"), std::string::npos) << output;
+  EXPECT_EQ(error_output, "");
+}
 
-  const StreamRun closed = run_with_output(whole_game, [] {
-    output_to("/dev/null");
-    close(STDIN_FILENO);
-  });
-  EXPECT_EQ(closed.status, 255);
-  EXPECT_EQ(closed.error_output, "korvale: cannot read the standard input: Bad file descriptor\n");
+// and at a terminal, the limit set once the first question is asked (the
+// sanitizer build, linked dynamically, could not even start without
+// descriptors): answers, the break and the key wait.
+TEST_F(AtAPrompt, NoDescriptorsLeftAtATerminal) {
+  PtyOptions options;
+  options.in_child = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+  start(options);
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+  struct rlimit none {
+    0, 0
+  };
+  ASSERT_EQ(prlimit(session->pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(to_first_move());
+  ASSERT_TRUE(type_until_row("3 D", std::string(move_question) + " 3 D")) << screen().dump();
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
+  expect_terminal_given_back();
+}
+
+// The program one process below a shell that has no job control and ignores
+// the hang-up, `sh -c 'trap : HUP; korvale'`: the hang-up signal goes to the
+// session's leader, the shell, and never reaches the program; the group is
+// orphaned, so the kernel takes no stop by the stop signal either.
+void under_a_shell_that_ignores_hangups() {
+  no_core_files();
+  const std::string command = std::string("trap : HUP; ") + KORVALE_BINARY;
+  execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// The program's process, the shell's one child; -1 when it does not show
+// within timeout_ms.
+pid_t program_below(pid_t shell, int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::string path =
+      "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+  for (;;) {
+    std::ifstream children(path);
+    pid_t child = -1;
+    if (children >> child) return child;
+    if (now_ms() >= deadline) return -1;
+    struct timespec pause {
+      0, 5 * 1000 * 1000
+    };
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Ends the program below the shell, should a test leave it running: killing
+// the shell alone would leave it behind.
+struct KillAtEnd {
+  pid_t pid;
+  ~KillAtEnd() {
+    if (pid > 0) kill(pid, SIGKILL);
+  }
+};
+
+// A hang-up that no signal tells of: whatever the program waits for (the
+// repaint of a terminal too small, an answer, the key), it notices that the
+// terminal is gone and ends within a few seconds.
+TEST(HangUpWithoutASignal, EveryWaitNoticesIt) {
+  struct Case {
+    const char* name;
+    int rows;
+    int cols;
+    std::function<bool(GamePlayer&)> to_the_wait;
+  };
+  const Case cases[] = {
+      {"the size notice", 20, 60,
+       [](GamePlayer& p) { return p.session->wait_for_text("needs a terminal"); }},
+      {"a question", 25, 80, [](GamePlayer& p) { return p.wait_for_prompt(); }},
+      {"the key wait", 25, 80,
+       [](GamePlayer& p) {
+         if (!p.wait_for_prompt()) return false;
+         p.session->send("\x03");
+         if (!p.session->wait_for_text("Hit any key to return to system")) return false;
+         // Past the pause, in the wait for the key itself.
+         p.session->drain(800);
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePlayer player(KORVALE_BINARY, 10000);
+    PtyOptions options;
+    options.in_child = under_a_shell_that_ignores_hangups;
+    player.start(c.rows, c.cols, options);
+    ASSERT_TRUE(c.to_the_wait(player)) << player.screen().dump();
+    const KillAtEnd program{program_below(player.session->pid(), 5000)};
+    ASSERT_GT(program.pid, 0);
+    const std::int64_t hung_up = now_ms();
+    player.session->hang_up();
+    EXPECT_NE(player.session->wait_exit_or_stop_unread(5000), -1);
+    EXPECT_LT(now_ms() - hung_up, 5000);
+  }
+}
+
+// A stop signal from outside that no shell could continue (the kernel takes
+// no stop in an orphaned process group) is not taken: the game goes on, the
+// terminal still the program's.
+TEST(OrphanedGroup, StopSignalIsNotTaken) {
+  GamePlayer player(KORVALE_BINARY, 10000);
+  PtyOptions options;
+  options.in_child = under_a_shell_that_ignores_hangups;
+  player.start(25, 80, options);
+  ASSERT_TRUE(player.wait_for_prompt()) << player.screen().dump();
+  const KillAtEnd program{program_below(player.session->pid(), 5000)};
+  ASSERT_GT(program.pid, 0);
+  const struct termios raw = player.session->settings();
+  const std::size_t written_before = player.session->output.size();
+  kill(program.pid, SIGTSTP);
+  // The stop came and went: the terminal given back (keys typed for the
+  // program meanwhile are dropped), then taken again and the screen drawn.
+  ASSERT_TRUE(player.session->wait_until([&](const VtermScreen&) {
+    const std::string& out = player.session->output;
+    const std::size_t reset = out.find("\x1b[0 q", written_before);
+    return reset != std::string::npos &&
+           out.find("\x1b[?25l\x1b[1;24r\x1b[2J", reset) != std::string::npos &&
+           player.screen().cursor_visible;
+  })) << player.screen().dump();
+  player.answer("Y");
+  EXPECT_TRUE(player.session->wait_for_text("DO YOU WANT TO HAVE X OR O ?"))
+      << player.screen().dump();
+  EXPECT_TRUE(same_settings(player.session->settings(), raw));
+  player.session->send("\x03");
+  EXPECT_EQ(player.press_key_to_end(), 0);
+  EXPECT_TRUE(same_settings(player.session->settings(), player.session->initial_settings));
 }
 
 // At a terminal with the output going to a full disk: the same ending, and

@@ -1,7 +1,8 @@
 // The real program on terminals of other sizes than 80x25: 80x24, the
 // default of most emulators, shows rows 1 to 24 exactly as 80x25 does; a
-// smaller terminal shows only a notice of the size it needs, takes no key,
-// and gets the screen back, as it was, once it is large enough.
+// smaller terminal shows only a notice of the size it needs, reads no key
+// meanwhile (keys typed then wait, and act once the screen is back), and
+// gets the screen back, as it was, once it is large enough.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -110,8 +110,7 @@ TEST_F(TerminalGame, LineEditorKeys) {
   }
   // A lone Esc erases the line once its wait has passed.
   ASSERT_TRUE(type_until_row("AB", move_row("AB")));
-  session->send("\x1b");
-  session->drain(300);
+  EXPECT_TRUE(type_until_row("\x1b", move_row())) << screen().dump();
   EXPECT_TRUE(type_until_row("Z", move_row("Z"))) << screen().dump();
   // The cursor follows the edit position.
   ASSERT_TRUE(

@@ -65,9 +65,14 @@ void GamePlayer::stop_and_continue() {
 int GamePlayer::press_key_to_end() {
   EXPECT_TRUE(session->wait_for_text("Hit any key to return to system", timeout_ms))
       << screen().dump();
-  session->drain(800);
-  session->send("x");
-  return session->wait_exit(timeout_ms);
+  // A key typed during the pause is dropped: typed again until one is taken
+  // after it, however late the pause ends.
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    session->send("x");
+    const int status = session->wait_exit(250);
+    if (status != -1 || now_ms() >= deadline) return status;
+  }
 }
 
 std::vector<std::string> answers_of(const std::string& path) {

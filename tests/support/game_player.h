@@ -40,8 +40,8 @@ class GamePlayer {
   // come); then, the screen cleared and written over as a shell would,
   // continues it.
   void stop_and_continue();
-  // The key wait: once "Hit any key" shows, a key after the pause ends the
-  // run; the status.
+  // The key wait: once "Hit any key" shows, a key typed after the pause ends
+  // the run (it is typed until the run ends); the status.
   int press_key_to_end();
 
   std::unique_ptr<PtySession> session;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,11 +64,17 @@ PtySession::PtySession(const char* program, int rows, int cols, const PtyOptions
   // The program starts only once the terminal's first settings are noted.
   int go[2] = {-1, -1};
   if (pipe(go) != 0) std::abort();
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  // The test keeps the slave end it opened: the program's standard streams
+  // share its open file, and so its flags.
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  pid_ = fork();
   if (pid_ < 0) std::abort();
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave_) != 0) _exit(127);
     char byte = 0;
     if (read(go[0], &byte, 1) != 1) _exit(127);
+    signal(SIGPIPE, SIG_DFL);
     if (options.stdout_to_pipe) dup2(pipe_ends[1], STDOUT_FILENO);
     if (file >= 0) dup2(file, STDOUT_FILENO);
     closefrom(3);
@@ -76,10 +83,6 @@ PtySession::PtySession(const char* program, int rows, int cols, const PtyOptions
     _exit(127);
   }
   if (file >= 0) close(file);
-  // The test's own end of the terminal, for its settings; the terminal stays
-  // open after the program ends.
-  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  if (slave_ < 0) std::abort();
   if (options.settings) tcsetattr(slave_, TCSANOW, &*options.settings);
   tcgetattr(slave_, &initial_settings);
   if (write(go[1], "", 1) != 1) std::abort();
@@ -98,7 +101,16 @@ PtySession::~PtySession() {
   }
   if (pipe_ >= 0) close(pipe_);
   close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::hang_up() {
   close(master_);
+  master_ = -1;
+}
+
+int PtySession::descriptor_flags() const {
+  return fcntl(slave_, F_GETFL);
 }
 
 void PtySession::send(std::string_view keys) {
@@ -259,11 +271,22 @@ pid_t start_on_streams(const char* program, int in, int out, int err,
     if (out >= 0) dup2(out, STDOUT_FILENO);
     if (err >= 0) dup2(err, STDERR_FILENO);
     closefrom(3);
+    signal(SIGPIPE, SIG_DFL);
     if (in_child) in_child();
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+bool write_to_child(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 std::string run_with_pipes(const char* program, std::string_view input, int* status) {
@@ -274,12 +297,7 @@ std::string run_with_pipes(const char* program, std::string_view input, int* sta
   close(in[0]);
   close(out[1]);
   // The answers are small: they fit in the pipe before the program reads.
-  std::size_t written = 0;
-  while (written < input.size()) {
-    const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  write_to_child(in[1], input);
   close(in[1]);
   std::string result;
   char buffer[4096];

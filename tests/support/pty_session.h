@@ -74,6 +74,12 @@ class PtySession {
   WriteCounts write_counts() const;
   // The terminal's settings as the program sees them.
   struct termios settings() const;
+  // The flags of the open file the program's standard streams share
+  // (O_NONBLOCK among them), as F_GETFL gives them.
+  int descriptor_flags() const;
+  // Closes the master side: the terminal hangs up. Nothing can be typed or
+  // read from then on.
+  void hang_up();
   // Resizes the terminal (the program gets SIGWINCH) and the screen with it.
   void resize(int rows, int cols);
   pid_t pid() const { return pid_; }
@@ -102,11 +108,16 @@ std::int64_t now_ms();
 bool same_settings(const struct termios& a, const struct termios& b);
 
 // Starts `program` in a new process with `in`, `out` and `err` as its
-// standard input, output and error (-1 keeps the test's own) and every other
-// descriptor closed; `in_child` runs there just before the program starts.
-// The new process's id.
+// standard input, output and error (-1 keeps the test's own), every other
+// descriptor closed and SIGPIPE in its default action; `in_child` runs there just before the
+// program starts. The new process's id.
 pid_t start_on_streams(const char* program, int in, int out, int err,
                        const std::function<void()>& in_child = {});
+
+// Writes all of `bytes` to a pipe or socket that a child reads. False when
+// the child has gone (EPIPE: the end-to-end binaries ignore SIGPIPE, so that
+// a child that ends early cannot end the test binary with it).
+bool write_to_child(int fd, std::string_view bytes);
 
 // Runs `program` with both standard streams pipes: `input` in, its output
 // back; `status` gets the exit status.

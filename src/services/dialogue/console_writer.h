@@ -1,9 +1,11 @@
 // The Console record and its one character writer. Every character the
-// program writes goes through write_char / write_line_end / write_beep, which
+// console writes goes through write_char / write_line_end / write_beep, which
 // feed one of two sinks, chosen at start-up from the terminal flags: the
 // screen (the 80x25 model, mirrored to the real terminal) when the standard
 // output is a terminal, otherwise the stream (line ends as CR LF, the stream
-// column in place of the screen column).
+// column in place of the screen column). The one exception: a text item or
+// a run of blanks printed to a stream goes into the output buffer as one
+// piece (write_run in console.cpp), keeping the stream column the same way.
 #pragma once
 
 #include <string_view>

@@ -6,7 +6,7 @@
 // A StreamFailure is the platform underneath failing (the standard output or
 // the wait for input); run_game catches it too, from anywhere, the endings
 // included. The endings before the game (the platform failure, the start-up
-// failure) throw nothing: run() returns their status at once.
+// failure) throw nothing: start_run returns their status at once.
 // This unit depends on nothing else of the program.
 #pragma once
 
@@ -91,10 +91,11 @@ struct RunEnding {
 
 // The platform underneath failed: the standard output refused a write (a
 // full disk, an I/O error, a reader that has gone with SIGPIPE ignored), or
-// the wait for input failed in a way no end of input explains. A Terminal
-// throws it once, from write, flush, pause or read_byte, and drops every
-// later output; the run then ends with stream_failure_status and one line on
-// the standard error. `error` is the errno value.
+// the wait for input failed in a way no end of input explains, or the
+// terminal hung up while the program waited for a repaint. A Terminal throws
+// it once, from write, flush, pause, read_byte or await_repaint_request, and
+// drops every later output; the run then ends with platform_failure_status
+// and one line on the standard error. `error` is the errno value.
 struct StreamFailure {
   enum class Stream : unsigned char { input, output };
   Stream stream = Stream::output;

@@ -1,6 +1,7 @@
 // The real-arithmetic rules of the game: every game quantity is a
 // single-precision real; a value becomes one by store_single, and a board or
-// table index only through to_index.
+// table index through to_index (a whole number is its own index, which is
+// how the move rules take a whole playing square).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ float store_single(double value);
 
 // The index rule: the nearest whole number, ties to even (2.5 gives 2, 3.5 gives 4,
 // -0.5 gives 0). A result outside -32768..32767 raises "Overflow". Every board
-// access goes through it, so it is inline; the overflow stays out of line.
+// access by a real row or column goes through it, so it is inline; the
+// overflow stays out of line.
 inline std::int16_t to_index(float value) {
   // The values whose nearest whole number, ties to even, lies inside the
   // range are exactly -32768.5 <= value < 32767.5 (-32768.5 gives -32768,

@@ -42,13 +42,15 @@ class PosixTerminal : public Terminal {
   void write(std::string_view bytes) override;
   // Writes the whole buffer, across short writes and interruptions. The
   // first write error throws StreamFailure; the output is dropped from then
-  // on.
+  // on. A terminal is written only from the foreground (hold_terminal).
   void flush() override;
   void write_error_line(std::string_view line) override;
   void discard_input() override;
   void pause(int milliseconds) override;
   std::int64_t now_ms() override;
   bool take_repaint_request() override;
+  // Also watches the terminal for a hang-up, which throws StreamFailure
+  // (the output, EIO), as the next write to it would.
   void await_repaint_request(int timeout_ms) override;
   // TIOCGWINSZ on the standard output; unknown when it is not a terminal.
   TerminalSize size() override;
@@ -71,16 +73,37 @@ class PosixTerminal : public Terminal {
   // Writes out the buffer; false after a write error (its errno in
   // output_error_). Never throws: give_back uses it too.
   bool write_out();
+  // Makes the terminal the program's before it is drawn on or read: in the
+  // foreground, raw mode on (a repaint asked for when the program did not
+  // hold it); in the background the process group stops by `stop_signal`
+  // (SIGTTOU before drawing, SIGTTIN before reading), as the kernel stops a
+  // job that uses its terminal from the background, until a continue finds
+  // it in the foreground. False when the stop is not taken (an orphaned
+  // process group, which no shell could bring back): the terminal is not the
+  // program's then. True at once when nothing was taken.
+  bool hold_terminal(int stop_signal);
   // The suspend character came: stops the process through its own stop
   // signal, or does nothing where no job-control shell could continue it.
   void suspend();
+  // A wake-up (resize, continue, a stop that did not happen) taken: true
+  // when the wait has a timeout and so ends now, for the caller to take the
+  // repaint request; a wait without one goes on.
+  bool woken(int timeout_ms);
   // One wait in ppoll on `fds` (none: for a wake-up signal only) until
   // `deadline`, a now_ms() value (-1: no limit), the wake-up signals let
-  // through. Nothing is waited for when `flag` is set. A failing wait
-  // throws StreamFailure.
-  enum class Wait { flagged, ready, timed_out, interrupted };
+  // through. Nothing is waited for when `flag` is set. cannot_poll: the
+  // process may not poll that many descriptors (a limit of none); the waits
+  // go on without them. Any other failing wait throws StreamFailure.
+  enum class Wait { flagged, ready, timed_out, interrupted, cannot_poll };
   Wait wait_unless(const volatile sig_atomic_t& flag, struct pollfd* fds, nfds_t count,
                    std::int64_t deadline);
+  // Until the standard input has bytes (ready), or as wait_unless ends; ready
+  // at once when a read must wait by itself.
+  Wait wait_for_input(std::int64_t deadline);
+  // One read into the input buffer: the count read, 0 when it is to be tried
+  // again, input_end at the end of the input. A failing read throws
+  // StreamFailure.
+  int read_input();
 
   bool input_terminal_ = false;
   bool output_terminal_ = false;
@@ -89,6 +112,11 @@ class PosixTerminal : public Terminal {
   bool output_failed_ = false;
   int output_error_ = 0;
   bool input_ended_ = false;
+  // Whether a wait for input polls the standard input first (poll_shows_input
+  // in terminal_posix.cpp); a read waits by itself otherwise.
+  bool input_polled_ = false;
+  // Set once poll refused a descriptor: no wait polls one from then on.
+  bool poll_refused_ = false;
   // The terminal's own suspend character, -1 when its settings have none
   // (signals off, or the character disabled).
   int suspend_character_ = -1;
