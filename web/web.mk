@@ -74,6 +74,8 @@ web-node-test: web web-npm-dev
 # The page in Debian's chromium, when the browser test is there.
 web-browser-test: web web-npm-dev
 	@if [ -f tests/web/browser.test.mjs ]; then \
+	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
 	  KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs; \
 	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
 

@@ -1,0 +1,88 @@
+// The page in a real browser, for the browser test and the figures: Debian's
+// chromium, headless, driven by puppeteer-core, on pages served from
+// 127.0.0.1. Nothing here downloads a browser or fetches from elsewhere.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '..', '..');
+export { serve } from '../../web/serve.mjs';
+
+// The page's folder: KORVALE_WEB, else the Makefile's build/web.
+export function webDir() {
+  const dir = path.resolve(process.env.KORVALE_WEB ?? path.join(repoRoot, 'build', 'web'));
+  if (!fs.existsSync(path.join(dir, 'index.html'))) {
+    throw new Error(`no page in ${dir}: run \`make web\` (or set KORVALE_WEB)`);
+  }
+  return dir;
+}
+
+// KORVALE_CHROMIUM, else the first of Debian's names on PATH.
+export function chromiumPath() {
+  if (process.env.KORVALE_CHROMIUM) return process.env.KORVALE_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this name
+    }
+  }
+  throw new Error('no chromium on PATH: `tools/deps.sh web` installs it (or set KORVALE_CHROMIUM)');
+}
+
+// A headless chromium with a profile of its own, removed again by close().
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`];
+  // The sandbox refuses to start as root; everyone else keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
+    pipe: true });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The terminal as the player sees it: the 25 rows (trailing blanks dropped),
+// the cursor, its shape as drawn, the bells rung and the run's status.
+export function readScreen(page) {
+  return page.evaluate(() => {
+    const { terminal } = window.korvale;
+    const buffer = terminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < terminal.rows; ++y) {
+      rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+    }
+    const cursor = document.querySelector('.xterm-rows .xterm-cursor');
+    const shape = cursor === null ? null
+      : ['block', 'underline', 'bar'].find(s => cursor.classList.contains(`xterm-cursor-${s}`));
+    return {
+      rows, x: buffer.cursorX, y: buffer.cursorY, shape, cols: terminal.cols, height: terminal.rows,
+      bells: window.korvale.bells, runs: window.korvale.runs, status: window.korvale.status,
+    };
+  });
+}
+
+// Polls the screen until `holds(screen)` is true, at most `ms`; on a timeout
+// the error says what was awaited and shows the last screen.
+export async function waitScreen(page, what, holds, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const screen = await readScreen(page);
+    if (holds(screen)) return screen;
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}; the screen:\n${screen.rows.join('\n')}\n` +
+        `cursor ${screen.y},${screen.x} ${screen.shape}, status ${screen.status}`);
+    }
+    await new Promise(resolve => setTimeout(resolve, 10));
+  }
+}
