@@ -28,8 +28,7 @@ web-npm: web-deps
 	@[ -f web/node_modules/@xterm/xterm/package.json ] || \
 	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --omit=dev --no-audit --no-fund --loglevel=error)
 web-npm-dev: web-deps
-	@[ -f web/node_modules/@xterm/headless/package.json ] && \
-	  [ -f web/node_modules/puppeteer-core/package.json ] || \
+	@[ -f web/node_modules/@xterm/headless/package.json ] || \
 	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
 web: web-npm
