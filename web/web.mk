@@ -66,7 +66,7 @@ web-node-test: web web-npm-dev
 	  KORVALE_REPLAY=$(BUILD)/web-native/korvale_pty_replay KORVALE_JOBS=$(JOBS) \
 	  KORVALE_NATIVE_PROBE=$(BUILD)/web-native/korvale_number_text_probe \
 	  KORVALE_WASM_PROBE=$(WEB_BUILD)/web-tests/korvale_web_number_text_probe.js \
-	  node --test --test-reporter=spec $(WEB_NODE_TESTS)
+	  node --test $(WEB_NODE_TESTS)
 	@KORVALE_WASM=$(WEB_BUILD)/web python3 tests/model/differential.py tests/web/korvale-wasm \
 	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
 
@@ -75,7 +75,7 @@ web-browser-test: web web-npm-dev
 	@if [ -f tests/web/browser.test.mjs ]; then \
 	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
 	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
-	  KORVALE_WEB=$(WEB_OUT) node --test --test-reporter=spec tests/web/browser.test.mjs; \
+	  KORVALE_WEB=$(WEB_OUT) node --test tests/web/browser.test.mjs; \
 	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
 
 web-test: web-node-test web-browser-test
