@@ -15,11 +15,18 @@ if (!programDir || !outDir) {
   process.exit(2);
 }
 
-// The page's module with the host module put in place of its import.
-const host = fs.readFileSync(path.join(here, 'korvale-host.js'), 'utf8').replace(/^export /gm, '');
-const page = fs.readFileSync(path.join(here, 'page.js'), 'utf8')
-  .replace(/^import .* from '\.\/korvale-host\.js';\n/m, () => host);
-const script = `\n${page}`;
+// The page's module with every module it imports from this folder put in
+// place of its import, each once, the first time it is imported: one inline
+// script, no further fetch. A module's exports become plain declarations.
+const inlined = new Set();
+function inline(name) {
+  if (inlined.has(name)) return '';
+  inlined.add(name);
+  return fs.readFileSync(path.join(here, name), 'utf8')
+    .replace(/^import .* from '\.\/([\w-]+\.js)';\n/gm, (_, imported) => inline(imported))
+    .replace(/^export /gm, '');
+}
+const script = `\n${inline('page.js')}`;
 const hash = crypto.createHash('sha256').update(script).digest('base64');
 // xterm.js writes its own style elements, hence the inline styles.
 const csp = [
