@@ -1,0 +1,103 @@
+// Reader mode: each turn told to a screen reader. Whatever the program
+// writes between two waits for keys is announced once, in order, when it
+// waits: the lines it ended, then the line the cursor stands on, the
+// question. What the player types is not announced again (the reader says
+// the keys); only what the program adds to a line after the keys is. The
+// announcement is the page's own text in a live region off the screen, the
+// screen itself unchanged; a board row says "empty" for an empty square.
+// The mode is the toggle's, kept by the browser for the next visit. No
+// browser tells a page that a screen reader runs, so the terminal's input
+// names the key to the toggle (F2) for whoever hears it first.
+const readerStorageKey = 'korvale-reader';
+const readerBoardRow = /^ [1-8]  [.XO]( [.XO]){7}/;
+
+function spokenLine(line) {
+  return readerBoardRow.test(line) ? line.replace(/\./g, 'empty') : line;
+}
+
+function storedMode() {
+  try {
+    return localStorage.getItem(readerStorageKey) === 'on';
+  } catch {
+    return false;
+  }
+}
+
+function storeMode(on) {
+  try {
+    localStorage.setItem(readerStorageKey, on ? 'on' : 'off');
+  } catch {
+    // A page that may keep nothing forgets the mode.
+  }
+}
+
+// toggle: the checkbox of the mode. The page calls waiting() at each wait
+// for keys and ended(note) at the end of a run, the note said after it.
+export function makeReader(terminal, toggle) {
+  const log = document.createElement('div');
+  log.className = 'reader-log';
+  log.setAttribute('role', 'log');
+  log.setAttribute('aria-label', 'KORVALE');
+  document.body.append(log);
+  terminal.textarea?.setAttribute('aria-label',
+    'KORVALE: type your answers here. F2 goes to the page\'s buttons, screen reader mode among them.');
+
+  const buffer = () => terminal.buffer.active;
+  // The line that ends at row y: rows a long line wrapped onto joined.
+  const lineAt = y => {
+    let text = buffer().getLine(buffer().baseY + y)?.translateToString(true) ?? '';
+    for (let row = y; row > 0 && buffer().getLine(buffer().baseY + row)?.isWrapped; --row) {
+      text = buffer().getLine(buffer().baseY + row - 1).translateToString(false) + text;
+    }
+    return text;
+  };
+  const screenLines = () => Array.from({ length: terminal.rows }, (_, y) => lineAt(y));
+  const announce = lines => {
+    if (!toggle.checked) return;
+    log.replaceChildren(...lines.filter(line => line.trim() !== '').map(line => {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = spokenLine(line);
+      return paragraph;
+    }));
+  };
+
+  // The lines ended since the last wait; whether one was (a run starts as
+  // if one had); the cursor's line as it stood at the last wait.
+  let ended = [];
+  let lineEnded = true;
+  let atWait = '';
+  terminal.onLineFeed(() => {
+    let text = lineAt(buffer().cursorY - 1);
+    if (!lineEnded && text.startsWith(atWait)) text = text.slice(atWait.length);
+    ended.push(text);
+    lineEnded = true;
+  });
+
+  toggle.checked = storedMode();
+  toggle.addEventListener('change', () => {
+    storeMode(toggle.checked);
+    if (toggle.checked) announce(screenLines());
+    else log.replaceChildren();
+  });
+
+  // Both run once the terminal has drawn everything written before them.
+  return {
+    waiting() {
+      terminal.write('', () => {
+        const line = lineAt(buffer().cursorY);
+        if (lineEnded) announce([...ended, line]);
+        ended = [];
+        lineEnded = false;
+        atWait = line;
+      });
+    },
+    ended(note) {
+      terminal.write('', () => {
+        announce([...ended, note]);
+        ended = [];
+        lineEnded = true;
+        atWait = '';
+      });
+    },
+  };
+}
