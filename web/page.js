@@ -70,12 +70,12 @@ terminal.onBell(() => {
 const announcer = makeReader(terminal, reader);
 reader.addEventListener('change', () => terminal.focus());
 reachControls(terminal);
-askBeforeLeaving(() => host !== null);
 document.addEventListener('click', event => {
   if (event.target !== reader) terminal.focus();
 });
 
 let host = null;
+askBeforeLeaving(() => host !== null);
 const compiled = fetch('korvale.wasm')
   .then(response => response.arrayBuffer())
   .then(bytes => WebAssembly.compile(bytes));

@@ -42,15 +42,10 @@ export function makeReader(terminal, toggle) {
   terminal.textarea?.setAttribute('aria-label',
     'KORVALE: type your answers here. F2 goes to the page\'s buttons, screen reader mode among them.');
 
+  // The program ends every row itself (a long line goes on with a line end
+  // of its own), so a row is a line.
   const buffer = () => terminal.buffer.active;
-  // The line that ends at row y: rows a long line wrapped onto joined.
-  const lineAt = y => {
-    let text = buffer().getLine(buffer().baseY + y)?.translateToString(true) ?? '';
-    for (let row = y; row > 0 && buffer().getLine(buffer().baseY + row)?.isWrapped; --row) {
-      text = buffer().getLine(buffer().baseY + row - 1).translateToString(false) + text;
-    }
-    return text;
-  };
+  const lineAt = y => buffer().getLine(buffer().baseY + y)?.translateToString(true) ?? '';
   const screenLines = () => Array.from({ length: terminal.rows }, (_, y) => lineAt(y));
   const announce = lines => {
     if (!toggle.checked) return;
@@ -61,16 +56,25 @@ export function makeReader(terminal, toggle) {
     }));
   };
 
-  // The lines ended since the last wait; whether one was (a run starts as
-  // if one had); the cursor's line as it stood at the last wait.
+  // The lines ended since the last wait. The first is the line the cursor
+  // stood on at the wait (atWait, until then): only what was added to it is
+  // new. A wait has something to tell once the program has hidden the
+  // cursor since the last (it does so whenever an answer is taken) or ended
+  // a line with text of its own; not when an answer being typed only goes
+  // on to the next row. A run starts with something to tell.
   let ended = [];
-  let lineEnded = true;
-  let atWait = '';
+  let atWait = null;
+  let news = true;
   terminal.onLineFeed(() => {
     let text = lineAt(buffer().cursorY - 1);
-    if (!lineEnded && text.startsWith(atWait)) text = text.slice(atWait.length);
+    if (atWait !== null && text.startsWith(atWait)) text = text.slice(atWait.length);
+    atWait = null;
+    if (text.trim() !== '') news = true;
     ended.push(text);
-    lineEnded = true;
+  });
+  terminal.parser.registerCsiHandler({ prefix: '?', final: 'l' }, params => {
+    if (params.includes(25)) news = true;
+    return false;
   });
 
   toggle.checked = storedMode();
@@ -85,18 +89,18 @@ export function makeReader(terminal, toggle) {
     waiting() {
       terminal.write('', () => {
         const line = lineAt(buffer().cursorY);
-        if (lineEnded) announce([...ended, line]);
+        if (news) announce([...ended, line]);
         ended = [];
-        lineEnded = false;
         atWait = line;
+        news = false;
       });
     },
     ended(note) {
       terminal.write('', () => {
         announce([...ended, note]);
         ended = [];
-        lineEnded = true;
-        atWait = '';
+        atWait = null;
+        news = true;
       });
     },
   };

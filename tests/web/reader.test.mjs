@@ -15,6 +15,7 @@ const answers = fs.readFileSync(`${transcript}.in`, 'latin1').split(/\r\n?|\n/).
 const lines = fs.readFileSync(`${transcript}.out`, 'latin1').split(/\r?\n/);
 // Blanks are not heard: runs of them are one, and none at the ends.
 const heard = text => text.replace(/\s+/g, ' ').trim();
+const strategy = 'SHOULD I PLAY MY BEST STRATEGY?';
 
 // What each wait for an answer must announce: before the first answer and
 // after each, the lines up to the next question, which comes last without
@@ -153,5 +154,34 @@ describe('the page for a screen reader', () => {
     await page.keyboard.press('Enter');
     await waitScreen(page, 'the second question', s => s.rows[3].startsWith('DO YOU WANT TO HAVE'));
     assert.deepEqual((await announcement(page)).texts, []);
+  });
+
+  it('tells nothing while a long answer goes on to the next row, and of its refusal the prompt again', async () => {
+    const question = 'DO YOU WANT TO HAVE X OR O ?';
+    await page.keyboard.press('F2');
+    await page.keyboard.press('Space');
+    await waitAnnouncement(page, 'the screen when the mode comes on', ['*** KORVALE ***', `${strategy} Y`, question]);
+    await page.evaluate(() => (window.announcements.length = 0));
+    // 51 fill the row after the question, 19 go on to the next.
+    await page.keyboard.type('Z'.repeat(70));
+    await waitScreen(page, 'the answer over two rows', s => s.y === 4 && s.x === 19);
+    await page.keyboard.press('Enter');
+    await waitAnnouncement(page, 'the refusal', ['?']);
+    const told = await page.evaluate(() => window.announcements);
+    assert.deepEqual(told.map(texts => texts.map(heard)), [['?']]);
+  });
+
+  it('tells the break written after the keys, the key wait, and the end of the run', async () => {
+    await page.keyboard.type('X');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Control');
+    await waitAnnouncement(page, 'the break', ['*Break*', 'Hit any key to return to system']);
+    for (const deadline = Date.now() + 10000; (await readScreen(page)).status === null;) {
+      assert.ok(Date.now() < deadline, 'the run did not end');
+      await page.keyboard.press('KeyQ');
+      await new Promise(resolve => setTimeout(resolve, 50));
+    }
+    await waitAnnouncement(page, 'the end of the run', ['Play again (Enter)']);
   });
 });
