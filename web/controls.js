@@ -6,12 +6,12 @@
 // anywhere on a page; in the game they stay the answer's own keys (Tab
 // types blanks, Shift+Tab beeps).
 const controlsKey = 'F2';
-const focusable = 'button, input, select, textarea, a[href], [tabindex]';
+const controlsFocusable = 'button, input, select, textarea, a[href], [tabindex]';
 
 export function reachControls(terminal) {
   const inGame = () => document.activeElement === null || document.activeElement === document.body ||
     terminal.element.contains(document.activeElement);
-  const firstControl = () => [...document.querySelectorAll(focusable)].find(element =>
+  const firstControl = () => [...document.querySelectorAll(controlsFocusable)].find(element =>
     !terminal.element.contains(element) && !element.disabled && element.tabIndex >= 0 &&
     element.getClientRects().length > 0);
   // Before the terminal sees the key: it never reaches the program.

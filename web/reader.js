@@ -11,11 +11,11 @@
 const readerStorageKey = 'korvale-reader';
 const readerBoardRow = /^ [1-8]  [.XO]( [.XO]){7}/;
 
-function spokenLine(line) {
+function readerSpokenLine(line) {
   return readerBoardRow.test(line) ? line.replace(/\./g, 'empty') : line;
 }
 
-function storedMode() {
+function readerStoredMode() {
   try {
     return localStorage.getItem(readerStorageKey) === 'on';
   } catch {
@@ -23,7 +23,7 @@ function storedMode() {
   }
 }
 
-function storeMode(on) {
+function readerStoreMode(on) {
   try {
     localStorage.setItem(readerStorageKey, on ? 'on' : 'off');
   } catch {
@@ -40,7 +40,7 @@ export function makeReader(terminal, toggle) {
   log.setAttribute('aria-label', 'KORVALE');
   document.body.append(log);
   terminal.textarea?.setAttribute('aria-label',
-    'KORVALE: type your answers here. F2 goes to the page\'s buttons, screen reader mode among them.');
+    'KORVALE: type your answers here. F2 goes to the page\'s controls, screen reader mode among them.');
 
   // The program ends every row itself (a long line goes on with a line end
   // of its own), so a row is a line.
@@ -51,7 +51,7 @@ export function makeReader(terminal, toggle) {
     if (!toggle.checked) return;
     log.replaceChildren(...lines.filter(line => line.trim() !== '').map(line => {
       const paragraph = document.createElement('p');
-      paragraph.textContent = spokenLine(line);
+      paragraph.textContent = readerSpokenLine(line);
       return paragraph;
     }));
   };
@@ -77,9 +77,9 @@ export function makeReader(terminal, toggle) {
     return false;
   });
 
-  toggle.checked = storedMode();
+  toggle.checked = readerStoredMode();
   toggle.addEventListener('change', () => {
-    storeMode(toggle.checked);
+    readerStoreMode(toggle.checked);
     if (toggle.checked) announce(screenLines());
     else log.replaceChildren();
   });
