@@ -6,13 +6,19 @@
 // Every byte handed to input() reaches the program in order, exactly as
 // given.
 export class KorvaleHost {
-  // sink: { write(Uint8Array), errorLine(string), ended(status) }. With
-  // terminal false the program sees two streams that are not terminals,
-  // whose input ends at endInput().
+  // sink: { write(Uint8Array), errorLine(string), ended(status), and
+  // optionally waiting() }. With terminal false the program sees two
+  // streams that are not terminals, whose input ends at endInput().
   constructor(sink, terminal = true) {
     this.sink = sink;
     this.terminal = terminal;
-    this.keys = [];
+    // The keys not yet taken: buffer[start..end). Each byte is copied once
+    // in and once out; the buffer grows to twice what it must hold when it
+    // runs out of room, so that keys are taken in time linear in their
+    // number, however they come and go.
+    this.buffer = new Uint8Array(4096);
+    this.start = 0;
+    this.end = 0;
     this.wake = null;
     this.ended_ = false;
   }
@@ -25,10 +31,24 @@ export class KorvaleHost {
 
   // Keys typed: a string of byte values (each character 0..255) or bytes.
   input(bytes) {
-    for (let i = 0; i < bytes.length; ++i) {
-      this.keys.push(typeof bytes === 'string' ? bytes.charCodeAt(i) & 0xff : bytes[i]);
+    const n = bytes.length;
+    if (n === 0) return;
+    if (this.end + n > this.buffer.length) {
+      const held = this.buffer.subarray(this.start, this.end);
+      const size = Math.max(this.buffer.length, 2 * (held.length + n));
+      const into = size > this.buffer.length ? new Uint8Array(size) : this.buffer;
+      into.set(held);
+      this.buffer = into;
+      this.start = 0;
+      this.end = held.length;
     }
-    if (this.wake !== null && this.keys.length > 0) this.wake(true);
+    if (typeof bytes === 'string') {
+      for (let i = 0; i < n; ++i) this.buffer[this.end + i] = bytes.charCodeAt(i) & 0xff;
+    } else {
+      this.buffer.set(bytes, this.end);
+    }
+    this.end += n;
+    if (this.wake !== null) this.wake(true);
   }
 
   // The calls of the program's terminal.
@@ -39,17 +59,23 @@ export class KorvaleHost {
     this.sink.errorLine(text);
   }
   takeInput(room) {
-    return Uint8Array.from(this.keys.splice(0, room));
+    const taken = this.buffer.slice(this.start, Math.min(this.end, this.start + room));
+    this.start += taken.length;
+    if (this.start === this.end) this.start = this.end = 0;
+    return taken;
   }
   inputEnded() {
-    return this.ended_ && this.keys.length === 0;
+    return this.ended_ && this.start === this.end;
   }
+  // The program waits here whenever it has taken every key; the sink's
+  // waiting(), when it has one, hears of each such wait.
   waitInput(timeoutMs) {
     return new Promise(resolve => {
-      if (this.keys.length > 0 || this.ended_) {
+      if (this.start < this.end || this.ended_) {
         resolve(true);
         return;
       }
+      this.sink.waiting?.();
       let timer = null;
       this.wake = answer => {
         this.wake = null;
@@ -65,7 +91,7 @@ export class KorvaleHost {
     });
   }
   discardInput() {
-    this.keys.length = 0;
+    this.start = this.end = 0;
   }
   ended(status) {
     this.sink.ended(status);

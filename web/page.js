@@ -1,6 +1,9 @@
 // The page: an 80x25 terminal that fills the window, the program on it, and
 // play-again once a run has ended.
 import { KorvaleHost, startRun, utf8Bytes } from './korvale-host.js';
+import { makeBell } from './bell.js';
+import { askBeforeLeaving, reachControls } from './controls.js';
+import { makeReader } from './reader.js';
 
 const rows = 25;
 const cols = 80;
@@ -58,44 +61,28 @@ fitFont();
 // play-again button comes and goes).
 new ResizeObserver(fitFont).observe(screen);
 
-// The bell: a short tone once the browser lets the page play sound (from the
-// first key on), until then a flash of the screen's edge.
-let audio = null;
-document.addEventListener('keydown', () => {
-  if (audio === null && window.AudioContext) audio = new AudioContext();
-  if (audio !== null && audio.state === 'suspended') audio.resume();
-}, true);
-function bell() {
+const ring = makeBell(document.body);
+terminal.onBell(() => {
   korvale.bells += 1;
-  if (audio !== null && audio.state === 'running') {
-    const tone = audio.createOscillator();
-    const level = audio.createGain();
-    tone.frequency.value = 800;
-    level.gain.value = 0.1;
-    tone.connect(level).connect(audio.destination);
-    tone.start();
-    tone.stop(audio.currentTime + 0.12);
-  } else {
-    document.body.classList.add('flash');
-    setTimeout(() => document.body.classList.remove('flash'), 150);
-  }
-}
-terminal.onBell(bell);
-
-reader.addEventListener('change', () => {
-  terminal.options.screenReaderMode = reader.checked;
-  terminal.focus();
+  ring();
 });
+
+const announcer = makeReader(terminal, reader);
+reader.addEventListener('change', () => terminal.focus());
+reachControls(terminal);
 document.addEventListener('click', event => {
   if (event.target !== reader) terminal.focus();
 });
 
 let host = null;
+askBeforeLeaving(() => host !== null);
 const compiled = fetch('korvale.wasm')
   .then(response => response.arrayBuffer())
   .then(bytes => WebAssembly.compile(bytes));
 
+// One run at a time, however often play-again is asked for.
 async function play() {
+  if (host !== null) return;
   again.hidden = true;
   korvale.status = null;
   korvale.runs += 1;
@@ -103,10 +90,12 @@ async function play() {
   host = new KorvaleHost({
     write: bytes => terminal.write(bytes),
     errorLine: text => console.error(text),
+    waiting: () => announcer.waiting(),
     ended: status => {
       korvale.status = status;
       host = null;
       again.hidden = false;
+      announcer.ended(again.textContent);
     },
   });
   await startRun(createKorvale, await compiled, host);

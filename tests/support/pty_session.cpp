@@ -124,6 +124,26 @@ void PtySession::send(std::string_view keys) {
   }
 }
 
+bool PtySession::send_reading(std::string_view keys, int timeout_ms) {
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  while (!keys.empty() && now_ms() < deadline) {
+    struct pollfd ready {
+      master_, POLLIN | POLLOUT, 0
+    };
+    if (poll(&ready, 1, 50) <= 0) continue;
+    if ((ready.revents & POLLIN) != 0) read_some(0);
+    if ((ready.revents & POLLOUT) != 0) {
+      const ssize_t n = ::write(master_, keys.data(), keys.size());
+      if (n > 0) keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if ((ready.revents & (POLLERR | POLLHUP)) != 0) break;
+  }
+  fcntl(master_, F_SETFL, flags);
+  return keys.empty();
+}
+
 bool PtySession::read_some(int ms) {
   const int source = pipe_ >= 0 ? pipe_ : master_;
   struct pollfd readable {

@@ -50,6 +50,10 @@ class PtySession {
 
   // Types `keys` at the terminal.
   void send(std::string_view keys);
+  // Types `keys` while reading what the program writes, so that a program
+  // that answers keys with output never waits for the test to read it before
+  // it takes more; false when timeout_ms pass before every key is typed.
+  bool send_reading(std::string_view keys, int timeout_ms = 5000);
   // Reads the program's output until `done` holds for the screen; false when
   // timeout_ms pass first.
   bool wait_until(const std::function<bool(const VtermScreen&)>& done, int timeout_ms = 5000);

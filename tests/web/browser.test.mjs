@@ -173,7 +173,8 @@ describe('the page in a browser', () => {
   });
 
   it('gives the keyboard back to the terminal after a click, the screen-reader toggle too', async () => {
-    const reading = () => page.evaluate(() => window.korvale.terminal.options.screenReaderMode);
+    // Reader mode on tells the screen as it stands in the page's live region.
+    const reading = () => page.$eval('[role="log"]', log => log.textContent !== '');
     const focused = async () => (await layout(page)).focused;
     await page.click('#help kbd');
     assert.equal(await focused(), true);

@@ -5,13 +5,15 @@
 //
 //   korvale_pty_replay PROGRAM STEPS OUTPUT SCREEN
 //
-// STEPS has one step a line: "send HEX" types the bytes, "until HEX" waits
-// until the text stands on the screen, "cursor N" until the cursor is in
-// column N. After the last step the run is ended as a player would: a key
-// once "Hit any key to return to system" shows, again until the program has
-// ended. SCREEN gets the 25 rows, then the cursor (row, column, shown,
-// shape), the bells and the exit status. The status of the replay itself is
-// 1 when a wait ran out of time.
+// STEPS has one step a line: "send HEX" types the bytes (reading the
+// program's output meanwhile, so that a program answering keys with output
+// goes on taking them), "until HEX" waits until the text stands on the
+// screen, "cursor N" until the cursor is in column N. After the last step
+// the run is ended as a player would: a key once "Hit any key to return to
+// system" shows, again until the program has ended. SCREEN gets the 25
+// rows, then the cursor (row, column, shown, shape), the bells and the exit
+// status. The status of the replay itself is 1 when a wait ran out of time
+// or the program took no more keys.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -48,7 +50,10 @@ bool play(PtySession& session, const std::string& steps_path) {
   std::string verb, argument;
   while (steps >> verb >> argument) {
     if (verb == "send") {
-      session.send(from_hex(argument));
+      if (!session.send_reading(from_hex(argument), wait_ms)) {
+        std::fprintf(stderr, "the program took no more keys:\n%s\n", session.screen.dump().c_str());
+        return false;
+      }
     } else if (verb == "until") {
       const std::string text = from_hex(argument);
       if (!session.wait_for_text(text, wait_ms)) {

@@ -59,6 +59,12 @@ export const keyScenarios = [
       { cursor: answerCol }],
   },
   {
+    // Far more than a terminal holds unread, each key answered by a beep.
+    name: 'a storm of 100,000 keys past the 255 limit, each refused with a beep',
+    steps: [...toFirstMove, { send: 'A'.repeat(255) + 'B'.repeat(100000) + '\x15' },
+      { cursor: answerCol }],
+  },
+  {
     name: 'a long answer in insert mode wraps and is edited across rows',
     steps: [started, { send: '\x12' + 'WORD '.repeat(20) + '\x0b\x1b[1;5C\x1b[1;5C\x7f\x1b[3~' +
       '\x1b[D'.repeat(30) + 'XY\x1b[F\x1b[1;5D\x05\r' }, { until: '?' }, { send: 'Y\r' },
