@@ -1,0 +1,77 @@
+// Text that reaches the terminal's text field without a key the terminal
+// reads itself: soft keyboards (keydowns with key code 229, their text
+// coming in the same task or later), compositions, autocorrect, dictation,
+// emoji panels, and all of it in screen-reader mode. The terminal's own
+// handling of these is left out; instead, after every change, the field's
+// text is compared with what it held: from the first character that differs
+// on, the old text is taken back with Backspace and the new one typed, as
+// the answer line's keys at its end do. A caret moved inside the field
+// therefore changes nothing until text is typed there, and then the line
+// ends as the field does. The field types capitals.
+export function takeFieldText(terminal) {
+  const field = terminal.textarea;
+  field.setAttribute('autocapitalize', 'characters');
+  let held = field.value;
+  // While the terminal reads a key: whether it typed anything. A key it
+  // typed and left to the browser (in screen-reader mode) also changes the
+  // field, and that change is no new text.
+  let reading = false;
+  let typed = false;
+  let keyTyped = false;
+  terminal.onData(() => {
+    if (reading) typed = true;
+  });
+
+  const deliver = () => {
+    const now = field.value;
+    let same = 0;
+    while (same < held.length && same < now.length && held[same] === now[same]) same += 1;
+    const keys = '\x7f'.repeat(held.length - same) + now.slice(same);
+    held = now;
+    if (keys !== '') terminal.input(keys, true);
+  };
+
+  // The field's events, taken before the terminal's own listeners see them.
+  const take = (type, act) => terminal.element.addEventListener(type, event => {
+    if (event.target !== field) return;
+    event.stopPropagation();
+    act(event);
+  }, true);
+  take('compositionstart', () => {});
+  take('compositionupdate', () => {});
+  take('compositionend', deliver);
+  take('input', event => {
+    // A paste is the terminal's: it has typed the clipboard already.
+    if (keyTyped || event.inputType === 'insertFromPaste') held = field.value;
+    else deliver();
+  });
+  terminal.element.addEventListener('keydown', event => {
+    if (event.target !== field) return;
+    if (event.keyCode === 229) {
+      // The key's text, if any, comes as input.
+      event.stopPropagation();
+      return;
+    }
+    // The text before the key goes first; then the terminal reads the key.
+    deliver();
+    reading = true;
+    typed = false;
+  }, true);
+  // After the terminal has read the key (it empties the field at Enter).
+  field.addEventListener('keydown', () => {
+    if (!reading) return;
+    reading = false;
+    keyTyped = typed;
+    held = field.value;
+  });
+  field.addEventListener('keyup', () => {
+    keyTyped = false;
+  });
+}
+
+// Brings up the phone's keyboard: the field focused again, from the tap
+// that asks for it, and the page left where it is.
+export function raiseFieldKeyboard(terminal) {
+  terminal.textarea.blur();
+  terminal.textarea.focus({ preventScroll: true });
+}
