@@ -12,14 +12,13 @@ export function takeFieldText(terminal) {
   const field = terminal.textarea;
   field.setAttribute('autocapitalize', 'characters');
   let held = field.value;
-  // While the terminal reads a key: whether it typed anything. A key it
-  // typed and left to the browser (in screen-reader mode) also changes the
-  // field, and that change is no new text.
-  let reading = false;
+  // While a key the terminal reads is down: whether the terminal typed
+  // anything for it. Such a key may change the field as well (the browser
+  // types its character there too), and that change is no new text.
+  let pressed = false;
   let typed = false;
-  let keyTyped = false;
   terminal.onData(() => {
-    if (reading) typed = true;
+    if (pressed) typed = true;
   });
 
   const deliver = () => {
@@ -40,33 +39,34 @@ export function takeFieldText(terminal) {
   take('compositionstart', () => {});
   take('compositionupdate', () => {});
   take('compositionend', deliver);
+  // A paste is the terminal's: it has typed the clipboard already.
   take('input', event => {
-    // A paste is the terminal's: it has typed the clipboard already.
-    if (keyTyped || event.inputType === 'insertFromPaste') held = field.value;
+    if ((pressed && typed) || event.inputType === 'insertFromPaste') held = field.value;
     else deliver();
   });
   terminal.element.addEventListener('keydown', event => {
     if (event.target !== field) return;
     if (event.keyCode === 229) {
       // The key's text, if any, comes as input.
+      pressed = false;
       event.stopPropagation();
       return;
     }
     // The text before the key goes first; then the terminal reads the key.
     deliver();
-    reading = true;
+    pressed = true;
     typed = false;
   }, true);
-  // After the terminal has read the key (it empties the field at Enter).
+  // After the terminal has read the key (it empties the field at Enter):
+  // the field's own listeners come after the terminal's.
   field.addEventListener('keydown', () => {
-    if (!reading) return;
-    reading = false;
-    keyTyped = typed;
     held = field.value;
-  });
-  field.addEventListener('keyup', () => {
-    keyTyped = false;
-  });
+  }, true);
+  for (const type of ['keyup', 'blur']) {
+    field.addEventListener(type, () => {
+      pressed = false;
+    });
+  }
 }
 
 // Brings up the phone's keyboard: the field focused again, from the tap
