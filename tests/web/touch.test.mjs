@@ -184,6 +184,151 @@ async function settleLayout(page, least, ms = 3000) {
   }
 }
 
+// Android's soft keyboards in chromium, as the page's text field gets them,
+// played in the page: keydowns with key code 229 (`down`, `up`), text typed
+// (`insert`), a composition set (`compose`, replacing the one under way),
+// committed (`commit`) or re-opened over the word before the caret
+// (`reopen`), text replaced by autocorrect (`replace`), a character deleted
+// before the caret (`delete`), the caret moved (`caret`), and a turn of the
+// event loop (`task`). Every change of the field's text comes before its
+// input event, as in the browser.
+async function softKeyboard(steps) {
+  const field = window.korvale.terminal.textarea;
+  const ime = window.softIme ??= { composing: false, start: 0, end: 0 };
+  const fire = event => field.dispatchEvent(event);
+  const options = more => ({ bubbles: true, cancelable: true, composed: true, ...more });
+  const key = type => {
+    const event = new KeyboardEvent(type, options({ key: 'Unidentified', isComposing: ime.composing }));
+    Object.defineProperty(event, 'keyCode', { value: 229 });
+    fire(event);
+  };
+  const input = (inputType, data = null) =>
+    fire(new InputEvent('input', options({ inputType, data, isComposing: ime.composing })));
+  const put = (start, end, text) => {
+    field.value = field.value.slice(0, start) + text + field.value.slice(end);
+    field.setSelectionRange(start + text.length, start + text.length);
+  };
+  const compose = text => {
+    if (!ime.composing) {
+      Object.assign(ime, { composing: true, start: field.selectionStart, end: field.selectionEnd });
+      fire(new CompositionEvent('compositionstart', options({ data: '' })));
+    }
+    fire(new CompositionEvent('compositionupdate', options({ data: text })));
+    put(ime.start, ime.end, text);
+    ime.end = ime.start + text.length;
+    input('insertCompositionText', text);
+  };
+  for (const [kind, arg, more] of steps) {
+    if (kind === 'task') await new Promise(resolve => setTimeout(resolve, 0));
+    else if (kind === 'down') key('keydown');
+    else if (kind === 'up') key('keyup');
+    else if (kind === 'insert') {
+      put(field.selectionStart, field.selectionEnd, arg);
+      input('insertText', arg);
+    } else if (kind === 'compose') compose(arg);
+    else if (kind === 'commit') {
+      compose(arg);
+      ime.composing = false;
+      fire(new CompositionEvent('compositionend', options({ data: arg })));
+    } else if (kind === 'reopen') {
+      const end = field.selectionStart;
+      Object.assign(ime, { composing: true, start: field.value.lastIndexOf(' ', end - 1) + 1, end });
+      fire(new CompositionEvent('compositionstart', options({ data: '' })));
+      fire(new CompositionEvent('compositionupdate', options({ data: field.value.slice(ime.start, end) })));
+    } else if (kind === 'replace') {
+      const end = field.selectionStart;
+      put(arg, more.end, more.text);
+      const caret = end + more.text.length - (more.end - arg);
+      field.setSelectionRange(caret, caret);
+      input('insertReplacementText', more.text);
+    } else if (kind === 'delete') {
+      const at = field.selectionStart;
+      put(at - 1, at, '');
+      if (ime.composing) ime.end -= 1;
+      input('deleteContentBackward');
+    } else if (kind === 'caret') {
+      field.setSelectionRange(arg, arg);
+      document.dispatchEvent(new Event('selectionchange'));
+    }
+  }
+}
+
+// A character typed by a soft keyboard: its text in the keydown's task, or
+// one task later.
+const soft = c => [['down'], ['insert', c], ['up']];
+const softLater = c => [['down'], ['task'], ['insert', c], ['up']];
+const composed = (...texts) => texts.flatMap(text => [['down'], ['compose', text], ['up']]);
+// The table: what the soft keyboard does, and the answer it means. `press`
+// is a real key of the keyboard (chromium's own events); every case ends
+// with Enter.
+const deliveries = [
+  { name: 'keyCode-229 keydowns with insertText in the same task',
+    steps: [...soft('3'), ...soft(' '), ...soft('C')], answer: '3 C' },
+  { name: 'keyCode-229 keydowns with insertText one task later',
+    steps: [...softLater('3'), ...softLater(' '), ...softLater('C')], answer: '3 C' },
+  { name: 'a letter composed, committed by a digit',
+    steps: [...composed('B'), ['down'], ['commit', 'B'], ['insert', '4'], ['up']], answer: 'B4' },
+  { name: 'a whole word composed, committed by a blank',
+    steps: [...composed('T', 'TH', 'THE'), ['down'], ['commit', 'THE'], ['insert', ' '], ['up'],
+      ...soft('X')], answer: 'THE X' },
+  { name: 'Backspace as deleteContentBackward',
+    steps: [...soft('3'), ...soft(' '), ...soft('X'), ['down'], ['delete'], ['up'], ...soft('C')],
+    answer: '3 C' },
+  { name: 'Backspace as a key',
+    steps: [...soft('3'), ...soft(' '), ...soft('X'), ['press', 'Backspace'], ...soft('C')],
+    answer: '3 C' },
+  { name: 'Backspace as a key on nothing the field holds',
+    steps: [['press', 'A'], ['press', 'Backspace'], ...soft('3'), ...soft(' '), ...soft('C')],
+    answer: '3 C' },
+  { name: 'Enter while composing', steps: [...composed('A', 'AB', 'ABC'), ['press', 'Enter']],
+    answer: 'ABC' },
+  { name: 'autocorrect inside a composition',
+    steps: [...composed('T', 'TE', 'TEH'), ['down'], ['compose', 'THE'], ['commit', 'THE'], ['up']],
+    answer: 'THE' },
+  { name: 'autocorrect of a committed word',
+    steps: [...composed('TEH'), ['down'], ['commit', 'TEH'], ['insert', ' '], ['up'],
+      ['replace', 0, { end: 3, text: 'THE' }], ...soft('X')], answer: 'THE X' },
+  { name: 'a Backspace into a re-opened word',
+    steps: [...composed('A', 'AB'), ['down'], ['commit', 'AB'], ['insert', ' '], ['up'],
+      ['down'], ['delete'], ['up'], ['reopen'], ['down'], ['delete'], ['up'], ...composed('AC'),
+      ['commit', 'AC']], answer: 'AC' },
+  { name: 'a Backspace into a re-opened word, as a new composition',
+    steps: [...composed('AB'), ['down'], ['commit', 'AB'], ['insert', ' '], ['up'], ['down'], ['delete'],
+      ['up'], ['reopen'], ...composed('A', 'AD'), ['commit', 'AD']], answer: 'AD' },
+  { name: 'a caret move, then a blank typed there',
+    steps: [...soft('3'), ...soft('C'), ['caret', 1], ...soft(' ')], answer: '3 C' },
+  { name: 'text without a key event (dictation, a panel)', steps: [['insert', '3 C']], answer: '3 C' },
+];
+
+// Bytes as text: control bytes as their names.
+const byteNames = { '\x7f': '<BS>', '\r': '<CR>', '\x1b': '<ESC>' };
+const shownBytes = bytes => [...bytes].map(c => byteNames[c] ?? c).join('');
+
+// Plays one delivery at the question on the screen and presses Enter: the
+// bytes sent and the row the program echoed the answer on.
+async function deliver(page, delivery) {
+  await page.evaluate(() => {
+    window.sent = [];
+  });
+  let batch = [];
+  const flush = async () => {
+    if (batch.length > 0) await page.evaluate(softKeyboard, batch);
+    batch = [];
+  };
+  for (const step of delivery.steps) {
+    if (step[0] !== 'press') {
+      batch.push(step);
+      continue;
+    }
+    await flush();
+    await page.keyboard.press(step[1]);
+  }
+  await flush();
+  if (delivery.steps.at(-1)[0] !== 'press' || delivery.steps.at(-1)[1] !== 'Enter') {
+    await page.keyboard.press('Enter');
+  }
+}
+
 describe('the page on a touch screen', () => {
   let server;
   let chromium;
@@ -235,6 +380,40 @@ describe('the page on a touch screen', () => {
         await page.close();
       });
   }
+
+  it('takes every soft-keyboard delivery of the table as the answer meant, in reader mode too',
+    async () => {
+      const page = await openPage(chromium.browser, server, upright);
+      await page.evaluate(() => window.korvale.terminal.onData(data => window.sent?.push(data)));
+      const report = [];
+      const failures = [];
+      for (const reader of [false, true]) {
+        if (reader) await page.$eval('#reader', box => box.click());
+        assert.equal(await page.evaluate(() => window.korvale.terminal.options.screenReaderMode),
+          reader);
+        for (const delivery of deliveries) {
+          const before = await readScreen(page);
+          const prompt = before.rows[before.y].slice(0, before.x);
+          await deliver(page, delivery);
+          // Every answer is refused (none begins with Y or N): a new prompt
+          // comes under it.
+          const after = await waitScreen(page, `the prompt after "${delivery.name}"`,
+            s => s.rows[s.y] === '? ' && s.x === 2 && s.bells === before.bells &&
+              (s.y > before.y || s.rows[s.y - 1] !== before.rows[before.y]));
+          const line = after.rows[after.y - 1].trimEnd();
+          const bytes = await page.evaluate(() => window.sent.join(''));
+          const right = line === `${prompt}${delivery.answer}`.trimEnd();
+          report.push(`${right ? 'right' : 'WRONG'}  reader ${reader ? 'on ' : 'off'}  ` +
+            `${delivery.name}: ${shownBytes(bytes)} -> "${line.slice(prompt.length)}"`);
+          if (!right) failures.push(report.at(-1));
+        }
+      }
+      fs.writeFileSync(path.join(artefacts, 'soft-keyboard.txt'), `${report.join('\n')}\n`);
+      assert.deepEqual(failures, []);
+      assert.equal(await page.$eval('.xterm-helper-textarea', field =>
+        field.getAttribute('autocapitalize')), 'characters');
+      await page.close();
+    });
 
   it('has every key of the game and the answer line, each named, at least 44x44, pressed visibly',
     async () => {
