@@ -300,6 +300,16 @@ const deliveries = [
   { name: 'text without a key event (dictation, a panel)', steps: [['insert', '3 C']], answer: '3 C' },
 ];
 
+// What `read` gives once it is not null, at most `ms`; else null.
+async function settle(read, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (value !== null || Date.now() > deadline) return value;
+    await new Promise(resolve => setTimeout(resolve, 10));
+  }
+}
+
 // Bytes as text: control bytes as their names.
 const byteNames = { '\x7f': '<BS>', '\r': '<CR>', '\x1b': '<ESC>' };
 const shownBytes = bytes => [...bytes].map(c => byteNames[c] ?? c).join('');
@@ -384,7 +394,14 @@ describe('the page on a touch screen', () => {
   it('takes every soft-keyboard delivery of the table as the answer meant, in reader mode too',
     async () => {
       const page = await openPage(chromium.browser, server, upright);
-      await page.evaluate(() => window.korvale.terminal.onData(data => window.sent?.push(data)));
+      await page.evaluate(() => {
+        const { terminal } = window.korvale;
+        terminal.onData(data => window.sent?.push(data));
+        window.lineFeeds = 0;
+        terminal.onLineFeed(() => {
+          window.lineFeeds += 1;
+        });
+      });
       const report = [];
       const failures = [];
       for (const reader of [false, true]) {
@@ -394,12 +411,30 @@ describe('the page on a touch screen', () => {
         for (const delivery of deliveries) {
           const before = await readScreen(page);
           const prompt = before.rows[before.y].slice(0, before.x);
+          const feeds = await page.evaluate(() => window.lineFeeds);
           await deliver(page, delivery);
           // Every answer is refused (none begins with Y or N): a new prompt
           // comes under it.
-          const after = await waitScreen(page, `the prompt after "${delivery.name}"`,
-            s => s.rows[s.y] === '? ' && s.x === 2 && s.bells === before.bells &&
-              (s.y > before.y || s.rows[s.y - 1] !== before.rows[before.y]));
+          const prompted = async () => {
+            const s = await readScreen(page);
+            const fed = await page.evaluate(() => window.lineFeeds);
+            return fed > feeds && s.rows[s.y] === '? ' && s.x === 2 ? s : null;
+          };
+          const after = await settle(prompted, 3000);
+          if (after === null) {
+            // Not taken as one answer: what the line shows is reported, and
+            // a fresh prompt brought for the next case.
+            const stuck = await readScreen(page);
+            failures.push(`WRONG  reader ${reader}  ${delivery.name}: the screen\n` +
+              stuck.rows.join('\n'));
+            await page.evaluate(() => {
+              window.korvale.terminal.textarea.value = '';
+              window.korvale.terminal.input('\x15\r');
+            });
+            assert.notEqual(await settle(prompted, 3000), null, 'a fresh prompt');
+            continue;
+          }
+          assert.equal(after.bells, before.bells, `no bell (${delivery.name})`);
           const line = after.rows[after.y - 1].trimEnd();
           const bytes = await page.evaluate(() => window.sent.join(''));
           const right = line === `${prompt}${delivery.answer}`.trimEnd();
