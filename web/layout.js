@@ -45,7 +45,8 @@ export function fitFontToRoom(terminal, room, leastFont) {
 }
 
 // Scrolls the room, if it is smaller than the grid, as little as brings the
-// cursor's cell in view, and back to the left edge whenever that shows it.
+// cursor's cell in view, and back to the left or the top edge whenever that
+// shows it.
 function showCursorIn(terminal, room) {
   const shown = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
   const width = shown.width / terminal.cols;
@@ -56,6 +57,7 @@ function showCursorIn(terminal, room) {
   if (left + width <= room.clientWidth) room.scrollLeft = 0;
   else if (left + width > room.scrollLeft + room.clientWidth) room.scrollLeft = left + width - room.clientWidth;
   else if (left < room.scrollLeft) room.scrollLeft = left;
-  if (top < room.scrollTop) room.scrollTop = top;
+  if (top + height <= room.clientHeight) room.scrollTop = 0;
+  else if (top < room.scrollTop) room.scrollTop = top;
   else if (top + height > room.scrollTop + room.clientHeight) room.scrollTop = top + height - room.clientHeight;
 }

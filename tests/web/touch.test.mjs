@@ -130,8 +130,23 @@ function measure(page) {
       view: { width: innerWidth, height: innerHeight },
       pageScroll: { x: scrollX, y: scrollY },
       cursor: { x: terminal.buffer.active.cursorX, y: terminal.buffer.active.cursorY },
-      help_text: document.getElementById('help').innerText,
     };
+  });
+}
+
+// The grid's size one font size up, drawn and measured, the font then put
+// back as it was.
+function largerGrid(page) {
+  return page.evaluate(async () => {
+    const { terminal } = window.korvale;
+    const frame = () => new Promise(resolve => requestAnimationFrame(resolve));
+    const size = terminal.options.fontSize;
+    terminal.options.fontSize = size + 1;
+    await frame();
+    const { width, height } = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
+    terminal.options.fontSize = size;
+    await frame();
+    return { width, height };
   });
 }
 
@@ -159,9 +174,9 @@ function layoutFault(m, least) {
   const fits = m.grid.width <= m.roomScroll.width + 0.5 && m.grid.height <= m.roomScroll.height + 0.5;
   if (fits) {
     if (!inside(m.grid, m.room)) return `the grid outside its room: ${JSON.stringify(m)}`;
-    if (m.roomScroll.width - m.grid.width >= 1.5 * cell.width / m.font * 1 &&
-        m.roomScroll.height - m.grid.height >= 1.5 * cell.height / m.font) {
-      return `the grid does not fill its room at font ${m.font}: ${JSON.stringify(m.grid)}`;
+    if (m.larger.width <= m.roomScroll.width && m.larger.height <= m.roomScroll.height) {
+      return `the grid does not fill its room at font ${m.font}: ${JSON.stringify(m.grid)}, ` +
+        `${JSON.stringify(m.larger)} at ${m.font + 1} fits in ${JSON.stringify(m.roomScroll)}`;
     }
   } else {
     if (m.font !== least) return `the grid larger than its room at font ${m.font}`;
@@ -176,8 +191,13 @@ function layoutFault(m, least) {
 async function settleLayout(page, least, ms = 3000) {
   const deadline = Date.now() + ms;
   for (;;) {
+    // The layout once it holds still (the font is fitted over a few
+    // frames), then one size larger tried.
     const m = await measure(page);
-    const fault = layoutFault(m, least);
+    await new Promise(resolve => setTimeout(resolve, 100));
+    const still = JSON.stringify(await measure(page)) === JSON.stringify(m);
+    if (still) m.larger = await largerGrid(page);
+    const fault = still ? layoutFault(m, least) : 'the layout still moving';
     if (fault === null) return m;
     if (Date.now() > deadline) assert.fail(fault);
     await new Promise(resolve => setTimeout(resolve, 20));
@@ -449,6 +469,91 @@ describe('the page on a touch screen', () => {
         field.getAttribute('autocapitalize')), 'characters');
       await page.close();
     });
+
+  it('lays the screen and the pad out upright, sideways, on a tablet and squeezed short', async () => {
+    const page = await openPage(chromium.browser, server, upright);
+    // A board on the screen: the game's widest rows in a normal game.
+    for (const [i, answer] of answers.slice(0, 3).entries()) {
+      await waitScreen(page, `question ${i + 1}`, s => rowText(s) === questions[i].trimEnd());
+      await tapText(page, answer);
+      await tapKey(page, 'Enter');
+    }
+    await waitScreen(page, `question 4`, s => rowText(s) === questions[3].trimEnd());
+    const layouts = [
+      { name: 'upright', device: upright, least: 12 },
+      { name: 'sideways', device: sideways, least: 14 },
+      { name: 'tablet', device: { ...phone(820, 1180), viewport: { ...phone(820, 1180).viewport,
+        deviceScaleFactor: 2 } }, least: 16 },
+      { name: 'short', device: phone(915, 180), least: 12 },
+      { name: 'sideways-again', device: sideways, least: 14 },
+      { name: 'upright-again', device: upright, least: 12 },
+    ];
+    const figures = [];
+    for (const { name, device, least } of layouts) {
+      await page.emulate(device);
+      const m = await settleLayout(page, 12);
+      const { width, height } = device.viewport;
+      figures.push(`${name} ${width}x${height}: font ${m.font} px, grid ${m.grid.width}x${m.grid.height} ` +
+        `in a room of ${m.roomScroll.width}x${m.roomScroll.height}, pad ${m.pad.width}x${m.pad.height}`);
+      assert.ok(m.font >= least, `font ${m.font} px ${name}, at least ${least}`);
+      // The board and its counts (51 columns) in view without scrolling; the
+      // rest of the 80x25 screen within the room's scrolling.
+      assert.ok(m.grid.width / 80 * 51 <= m.roomScroll.width, `51 columns in view ${name}`);
+      const reach = await page.$eval('#screen', room => [room.scrollWidth, room.scrollHeight]);
+      assert.ok(reach[0] >= m.grid.width - 0.5 && reach[1] >= m.grid.height - 0.5, `all reachable ${name}`);
+      // Every key whole inside the pad, which scrolls only where it must.
+      const padScrolls = await page.$eval('#keypad', pad => pad.scrollHeight > pad.clientHeight);
+      if (name !== 'short') {
+        assert.equal(padScrolls, false, `the pad whole ${name}`);
+        for (const key of m.keys) assert.ok(inside(key, m.pad), `a key inside the pad ${name}`);
+      }
+      if (!name.endsWith('again')) {
+        await page.screenshot({ path: path.join(artefacts, `touch-${name}-${width}x${height}.png`) });
+      }
+    }
+    fs.writeFileSync(path.join(artefacts, 'touch-layouts.txt'), `${figures.join('\n')}\n`);
+    await page.close();
+  });
+
+  it('fits the font after every resize of a desktop window, growing as well as shrinking', async () => {
+    const page = await openPage(chromium.browser, server, null);
+    const sizes = [[1280, 800], [640, 400], [1000, 700], [500, 900], [1400, 500], [700, 700],
+      [1900, 1000], [800, 600], [1280, 800]];
+    for (const [width, height] of sizes) {
+      await page.setViewport({ width, height });
+      const m = await settleLayout(page, 4);
+      assert.equal(m.pad, null);
+    }
+    await page.close();
+  });
+
+  it('raises the input on the first tap of the screen, keeps it on a key, never scrolls away', async () => {
+    const page = await openPage(chromium.browser, server, phone(915, 180));
+    await page.evaluate(() => {
+      window.focusings = 0;
+      window.korvale.terminal.textarea.addEventListener('focus', () => {
+        window.focusings += 1;
+      });
+    });
+    const focusings = () => page.evaluate(() => window.focusings);
+    const focused = () => page.evaluate(() => document.activeElement === window.korvale.terminal.textarea);
+    // Answers refused until the prompt stands below the room's view.
+    await page.evaluate(() => window.korvale.terminal.input('A\r'.repeat(12)));
+    await waitScreen(page, 'the prompt on row 15', s => s.y === 14 && s.rows[s.y] === '? ');
+    const scrolled = await settleLayout(page, 12);
+    assert.ok(scrolled.roomScroll.top > 0, 'the room scrolled to the prompt');
+    const room = scrolled.room;
+    await page.touchscreen.tap(room.left + room.width / 2, room.top + room.height / 2);
+    assert.equal(await focusings(), 1, 'the tap focuses the field anew');
+    assert.equal(await focused(), true);
+    const after = await settleLayout(page, 12);
+    assert.deepEqual(after.roomScroll, scrolled.roomScroll);
+    await tapKey(page, '3');
+    assert.equal(await focusings(), 1, 'a key takes no focus');
+    assert.equal(await focused(), true);
+    await settleLayout(page, 12);
+    await page.close();
+  });
 
   it('has every key of the game and the answer line, each named, at least 44x44, pressed visibly',
     async () => {
