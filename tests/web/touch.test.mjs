@@ -537,7 +537,9 @@ describe('the page on a touch screen', () => {
     });
     const focusings = () => page.evaluate(() => window.focusings);
     const focused = () => page.evaluate(() => document.activeElement === window.korvale.terminal.textarea);
-    // Answers refused until the prompt stands below the room's view.
+    // Answers refused until the prompt stands below the room's view: the
+    // room follows it.
+    assert.equal((await settleLayout(page, 12)).roomScroll.top, 0);
     await page.evaluate(() => window.korvale.terminal.input('A\r'.repeat(12)));
     await waitScreen(page, 'the prompt on row 15', s => s.y === 14 && s.rows[s.y] === '? ');
     const scrolled = await settleLayout(page, 12);
