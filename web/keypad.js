@@ -30,10 +30,24 @@ const padKeys = [
   ['^C', 'Ctrl-C', '\x03'],
 ];
 
-// Fills `pad` with the keys; `raiseKeyboard` is the last key's action.
+// Fills `pad` with the keys, `raiseKeyboard` the last key's action, and
+// shows it while `toggle` is checked: at first on a coarse pointer. The
+// body has the class `pad` while it is shown. Returns whether it is.
+export function setUpKeypad(pad, toggle, terminal, raiseKeyboard) {
+  fillKeypad(pad, terminal, raiseKeyboard);
+  const show = () => {
+    pad.hidden = !toggle.checked;
+    document.body.classList.toggle('pad', toggle.checked);
+  };
+  toggle.checked = matchMedia('(pointer: coarse)').matches;
+  toggle.addEventListener('change', show);
+  show();
+  return () => toggle.checked;
+}
+
 // A key takes no focus from the terminal: it types on a click (a tap, or
 // Enter or Space on the key itself), and shows its press while it is held.
-export function buildKeypad(pad, terminal, raiseKeyboard) {
+function fillKeypad(pad, terminal, raiseKeyboard) {
   const key = (face, name, act) => {
     const button = document.createElement('button');
     button.type = 'button';

@@ -1,7 +1,7 @@
 // The page: an 80x25 terminal that fills the window, the program on it, and
 // play-again once a run has ended.
 import { KorvaleHost, startRun, utf8Bytes } from './korvale-host.js';
-import { buildKeypad } from './keypad.js';
+import { setUpKeypad } from './keypad.js';
 import { fitFontToRoom } from './layout.js';
 import { raiseFieldKeyboard, takeFieldText } from './soft-input.js';
 
@@ -34,16 +34,8 @@ takeFieldText(terminal);
 // The key pad: on a touch screen, or when asked for. A tap on the screen
 // there raises the phone's keyboard.
 const keypad = document.getElementById('keypad');
-const padToggle = document.getElementById('pad-on');
-buildKeypad(keypad, terminal, () => raiseFieldKeyboard(terminal));
-const padShown = () => padToggle.checked;
-const showPad = () => {
-  keypad.hidden = !padShown();
-  document.body.classList.toggle('pad', padShown());
-};
-padToggle.checked = matchMedia('(pointer: coarse)').matches;
-padToggle.addEventListener('change', showPad);
-showPad();
+const padShown = setUpKeypad(keypad, document.getElementById('pad-on'), terminal,
+                             () => raiseFieldKeyboard(terminal));
 
 // The font follows the room, which changes with the window, the key pad and
 // the help line (the play-again button comes and goes); on the key pad's

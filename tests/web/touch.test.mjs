@@ -576,6 +576,12 @@ describe('the page on a touch screen', () => {
       assert.deepEqual(names, expected.map(name => `button ${name}`));
       const m = await measure(page);
       for (const key of m.keys) assert.ok(key.width >= 44 && key.height >= 44, JSON.stringify(key));
+      // The help says how to play, not which Ctrl keys a browser keeps.
+      const help = await page.$eval('#help', element => element.innerText);
+      for (const text of ['capitals', 'row then column', '3\u00a0C', '0 passes']) {
+        assert.ok(help.includes(text), `the help says "${text}": ${help}`);
+      }
+      assert.ok(!help.includes('Ctrl-N'), help);
       const key = await page.$('#keypad button');
       const { x, y, width, height } = await key.boundingBox();
       const shade = () => key.evaluate(button => getComputedStyle(button).backgroundColor);
