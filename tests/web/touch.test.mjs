@@ -209,8 +209,8 @@ async function settleLayout(page, least, ms = 3000) {
 // (`insert`), a composition set (`compose`, replacing the one under way),
 // committed (`commit`) or re-opened over the word before the caret
 // (`reopen`), text replaced by autocorrect (`replace`), a character deleted
-// before the caret (`delete`), the caret moved (`caret`), and a turn of the
-// event loop (`task`). Every change of the field's text comes before its
+// before the caret (`delete`), the caret moved (`caret`), a paste (`paste`)
+// and a turn of the event loop (`task`). Every change of the field's text comes before its
 // input event, as in the browser.
 async function softKeyboard(steps) {
   const field = window.korvale.terminal.textarea;
@@ -266,6 +266,12 @@ async function softKeyboard(steps) {
       put(at - 1, at, '');
       if (ime.composing) ime.end -= 1;
       input('deleteContentBackward');
+    } else if (kind === 'paste') {
+      const clipboardData = new DataTransfer();
+      clipboardData.setData('text/plain', arg);
+      fire(new ClipboardEvent('paste', options({ clipboardData })));
+      put(field.selectionStart, field.selectionEnd, arg);
+      input('insertFromPaste');
     } else if (kind === 'caret') {
       field.setSelectionRange(arg, arg);
       document.dispatchEvent(new Event('selectionchange'));
@@ -318,6 +324,7 @@ const deliveries = [
   { name: 'a caret move, then a blank typed there',
     steps: [...soft('3'), ...soft('C'), ['caret', 1], ...soft(' ')], answer: '3 C' },
   { name: 'text without a key event (dictation, a panel)', steps: [['insert', '3 C']], answer: '3 C' },
+  { name: 'a paste (the terminal types the clipboard)', steps: [['paste', '3 C']], answer: '3 C' },
 ];
 
 // What `read` gives once it is not null, at most `ms`; else null.
