@@ -3,6 +3,9 @@
 // terminal, through the terminal's own input road. Shown on a coarse
 // pointer, and wherever the player asks for it.
 
+// What the Backspace key of a keyboard sends at the terminal.
+export const backspaceKey = '\x7f';
+
 // A cursor key as the terminal sends it: in its cursor-key mode with SS3.
 const cursorKey = final => terminal =>
   (terminal.modes.applicationCursorKeysMode ? '\x1bO' : '\x1b[') + final;
@@ -14,7 +17,7 @@ const padKeys = [
   ...'1234567890ABCDEFGHNOXY'.split('').map(c => [c, null, c]),
   ['\u2423', 'Space', ' '],
   ['\u23ce', 'Enter', '\r'],
-  ['\u232b', 'Backspace', '\x7f'],
+  ['\u232b', 'Backspace', backspaceKey],
   ['Del', 'Delete', '\x1b[3~'],
   ['\u2190', 'Left', cursorKey('D')],
   ['\u2192', 'Right', cursorKey('C')],

@@ -8,6 +8,8 @@
 // the answer line's keys at its end do. A caret moved inside the field
 // therefore changes nothing until text is typed there, and then the line
 // ends as the field does. The field types capitals.
+import { backspaceKey } from './keypad.js';
+
 export function takeFieldText(terminal) {
   const field = terminal.textarea;
   field.setAttribute('autocapitalize', 'characters');
@@ -25,7 +27,7 @@ export function takeFieldText(terminal) {
     const now = field.value;
     let same = 0;
     while (same < held.length && same < now.length && held[same] === now[same]) same += 1;
-    const keys = '\x7f'.repeat(held.length - same) + now.slice(same);
+    const keys = backspaceKey.repeat(held.length - same) + now.slice(same);
     held = now;
     if (keys !== '') terminal.input(keys, true);
   };
