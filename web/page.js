@@ -4,6 +4,9 @@ import { KorvaleHost, startRun, utf8Bytes } from './korvale-host.js';
 import { makeBell } from './bell.js';
 import { askBeforeLeaving, reachControls } from './controls.js';
 import { makeReader } from './reader.js';
+import { setUpKeypad } from './keypad.js';
+import { fitFontToRoom } from './layout.js';
+import { raiseFieldKeyboard, takeFieldText } from './soft-input.js';
 
 const rows = 25;
 const cols = 80;
@@ -29,37 +32,18 @@ const screen = document.getElementById('screen');
 const again = document.getElementById('again');
 const reader = document.getElementById('reader');
 terminal.open(screen);
+takeFieldText(terminal);
 
-// The font is the largest whose 80x25 grid fits the window; a resize
-// changes the font, never the grid. The grid is measured once the terminal
-// has drawn itself in a new size.
-const frame = () => new Promise(resolve => requestAnimationFrame(resolve));
-let fitting = false;
-async function fitFont() {
-  if (fitting) return;
-  fitting = true;
-  await frame();
-  const room = screen.getBoundingClientRect();
-  const grid = () => terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
-  let shown = grid();
-  let size = Math.max(4, Math.floor(terminal.options.fontSize *
-                                    Math.min(room.width / shown.width, room.height / shown.height)));
-  for (;;) {
-    terminal.options.fontSize = size;
-    await frame();
-    shown = grid();
-    if (size <= 4 || (shown.width <= room.width && shown.height <= room.height)) break;
-    size -= 1;
-  }
-  fitting = false;
-  // A resize while the font was being fitted: fit again.
-  const now = screen.getBoundingClientRect();
-  if (now.width !== room.width || now.height !== room.height) fitFont();
-}
-fitFont();
-// The room changes with the window and with the help line below (the
-// play-again button comes and goes).
-new ResizeObserver(fitFont).observe(screen);
+// The key pad: on a touch screen, or when asked for. A tap on the screen
+// there raises the phone's keyboard.
+const keypad = document.getElementById('keypad');
+const padShown = setUpKeypad(keypad, document.getElementById('pad-on'), terminal,
+                             () => raiseFieldKeyboard(terminal));
+
+// The font follows the room, which changes with the window, the key pad and
+// the help line (the play-again button comes and goes); on the key pad's
+// layout it stays readable and the room scrolls.
+fitFontToRoom(terminal, screen, () => (padShown() ? 12 : 4));
 
 const ring = makeBell(document.body);
 terminal.onBell(() => {
@@ -71,7 +55,9 @@ const announcer = makeReader(terminal, reader);
 reader.addEventListener('change', () => terminal.focus());
 reachControls(terminal);
 document.addEventListener('click', event => {
-  if (event.target !== reader) terminal.focus();
+  if (event.target === reader || keypad.contains(event.target)) return;
+  if (padShown() && screen.contains(event.target)) raiseFieldKeyboard(terminal);
+  else terminal.focus();
 });
 
 let host = null;

@@ -75,7 +75,7 @@ web-browser-test: web web-npm-dev
 	@if [ -f tests/web/browser.test.mjs ]; then \
 	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
 	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
-	  KORVALE_WEB=$(WEB_OUT) node --test tests/web/browser.test.mjs tests/web/reader.test.mjs tests/web/controls.test.mjs tests/web/attack.test.mjs tests/web/host.test.mjs; \
+	  KORVALE_WEB=$(WEB_OUT) node --test tests/web/browser.test.mjs tests/web/reader.test.mjs tests/web/controls.test.mjs tests/web/attack.test.mjs tests/web/touch.test.mjs tests/web/host.test.mjs; \
 	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
 
 web-test: web-node-test web-browser-test
