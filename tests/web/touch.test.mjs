@@ -433,12 +433,18 @@ describe('the page on a touch screen', () => {
       const failures = [];
       for (const reader of [false, true]) {
         if (reader) await page.$eval('#reader', box => box.click());
-        assert.equal(await page.evaluate(() => window.korvale.terminal.options.screenReaderMode),
-          reader);
+        assert.equal(await page.$eval('#reader', box => box.checked), reader);
         for (const delivery of deliveries) {
-          const before = await readScreen(page);
+          // The last case's output drawn whole before this one starts: the
+          // screen and the count of line feeds the same twice running.
+          const still = async () => {
+            const first = JSON.stringify([await readScreen(page), await page.evaluate(() => window.lineFeeds)]);
+            await new Promise(resolve => setTimeout(resolve, 50));
+            const second = JSON.stringify([await readScreen(page), await page.evaluate(() => window.lineFeeds)]);
+            return first === second ? JSON.parse(second) : null;
+          };
+          const [before, feeds] = await settle(still, 3000);
           const prompt = before.rows[before.y].slice(0, before.x);
-          const feeds = await page.evaluate(() => window.lineFeeds);
           await deliver(page, delivery);
           // Every answer is refused (none begins with Y or N): a new prompt
           // comes under it.
