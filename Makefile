@@ -39,6 +39,7 @@ test:
 	@tools/deps.sh test
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) web-test-build-if-emscripten
 	@tools/format-check.sh
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -54,7 +55,7 @@ sanitize:
 	@tools/deps.sh fuzz
 	@$(call configure,sanitize)
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE web
 
 fuzz:
 	@tools/deps.sh fuzz
