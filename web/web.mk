@@ -64,9 +64,9 @@ WEB_BROWSER_MODULES ?= $(if $(shell command -v chromium 2> /dev/null),yes,no)
 web-test-build: web web-npm-dev $(if $(filter yes,$(WEB_BROWSER_MODULES)),web-npm-browser)
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
-	@cmake --log-level=WARNING -S tests/web -B $(BUILD)/web-native > /dev/null
+	@cmake --log-level=WARNING -DCMAKE_TARGET_MESSAGES=OFF -S tests/web -B $(BUILD)/web-native > /dev/null
 	@cmake --build $(BUILD)/web-native -j $(JOBS)
-	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON $(WEB_BUILD) > /dev/null
+	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON -DCMAKE_TARGET_MESSAGES=OFF $(WEB_BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web_numeric_tests \
 	  korvale_web_number_text_probe
 
