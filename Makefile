@@ -88,7 +88,8 @@ cross-check:
 	@tools/cross-check.sh $(CROSS_SESSIONS) $(JOBS)
 
 # `make install` installs what `make` built, under PREFIX (/usr/local, which
-# only root may write: sudo make install) or a PREFIX of the user's own;
+# only root may write: su -c 'make install') or a PREFIX of the user's own
+# (PREFIX=$HOME/.local puts the program in ~/.local/bin);
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package.
 # `make uninstall` takes the last install away again (give it the same
 # DESTDIR), the folders the install created with it.
