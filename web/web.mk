@@ -33,7 +33,7 @@ web-npm-dev: web-deps
 	@[ -f web/node_modules/@xterm/headless/package.json ] || \
 	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 # The browser tests' driver, from their own lock file.
-web-npm-browser:
+web-npm-browser: web-deps
 	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
 	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 
@@ -64,7 +64,8 @@ WEB_BROWSER_MODULES ?= $(if $(shell command -v chromium 2> /dev/null),yes,no)
 web-test-build: web web-npm-dev $(if $(filter yes,$(WEB_BROWSER_MODULES)),web-npm-browser)
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
-	@cmake --log-level=WARNING -DCMAKE_TARGET_MESSAGES=OFF -S tests/web -B $(BUILD)/web-native > /dev/null
+	@cmake --log-level=WARNING -DCMAKE_TARGET_MESSAGES=OFF -S tests/web -B $(BUILD)/web-native \
+	  > /dev/null
 	@cmake --build $(BUILD)/web-native -j $(JOBS)
 	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON -DCMAKE_TARGET_MESSAGES=OFF $(WEB_BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web_numeric_tests \
