@@ -39,6 +39,7 @@ test:
 	@tools/deps.sh test
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) web-test-build-if-emscripten
 	@tools/format-check.sh
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -54,7 +55,7 @@ sanitize:
 	@tools/deps.sh fuzz
 	@$(call configure,sanitize)
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE web
 
 fuzz:
 	@tools/deps.sh fuzz
@@ -87,7 +88,8 @@ cross-check:
 	@tools/cross-check.sh $(CROSS_SESSIONS) $(JOBS)
 
 # `make install` installs what `make` built, under PREFIX (/usr/local, which
-# only root may write: sudo make install) or a PREFIX of the user's own;
+# only root may write: su -c 'make install') or a PREFIX of the user's own
+# (PREFIX=$HOME/.local puts the program in ~/.local/bin);
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages a package.
 # `make uninstall` takes the last install away again (give it the same
 # DESTDIR), the folders the install created with it.

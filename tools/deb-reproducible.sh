@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package twice from two clones of the current commit at
 # different paths, the second with another time zone, locale and umask, and
-# requires byte-identical .deb files. What is not committed is not built.
+# requires byte-identical .deb files. What is not committed is not built. In
+# a source tree without .git (a release tarball) the two copies are of the
+# tree as it is, without its build folders.
 # With diffoscope installed, a difference is shown in detail.
 #   tools/deb-reproducible.sh
 # Both builds skip the package's tests (DEB_BUILD_OPTIONS=nocheck), which do
@@ -14,8 +16,17 @@ trap 'rm -rf "$scratch"' EXIT
 first=$scratch/a/korvale
 second=$scratch/bb/other/path/korvale
 mkdir -p "$(dirname "$first")" "$(dirname "$second")"
-git clone -q . "$first"
-git clone -q . "$second"
+copy_source() {
+  if [ "$(git rev-parse --show-toplevel 2> /dev/null)" = "$PWD" ]; then
+    git clone -q . "$1"
+  else
+    mkdir -p "$1"
+    tar -c --exclude=./build --exclude='./build-*' --exclude='./obj-*' --exclude=node_modules \
+      --exclude=./install_manifest.txt . | tar -x -C "$1"
+  fi
+}
+copy_source "$first"
+copy_source "$second"
 
 (cd "$first" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b > ../build.log 2>&1) ||
   { tail -40 "$scratch/a/build.log" >&2; echo "deb-reproducible: the first build failed" >&2; exit 1; }

@@ -36,7 +36,8 @@ install_build() {
     *) fail "PREFIX must be an absolute path, not $prefix" ;;
   esac
   # `cmake --install` writes its own list into the build folder; the list
-  # kept is MANIFEST, so that one goes (it would belong to root after sudo).
+  # kept is MANIFEST, so that one goes (it would belong to root after an
+  # install as root).
   local trial
   trial=$(mktemp -d)
   # shellcheck disable=SC2064  # the paths are fixed now
@@ -58,7 +59,8 @@ install_build() {
       if [ -n "$destdir" ]; then
         fail "cannot write in $at: choose a DESTDIR you may write in"
       fi
-      fail "cannot write in $at: installing under $prefix needs root (sudo make install)," \
+      fail "cannot write in $at: installing under $prefix needs root" \
+        "(su -c 'make install', or sudo make install where sudo is set up)," \
         "or a PREFIX of your own (make install PREFIX=\$HOME/.local)"
     fi
   done
@@ -83,7 +85,8 @@ install_build() {
     for path in "${files[@]}"; do echo "file $path"; done
     for path in "${created[@]}"; do echo "folder $path"; done | LC_ALL=C sort -r -k2
   } > "$manifest"
-  # After sudo the manifest belongs to whoever owns the folder it is in.
+  # Installed as root, the manifest belongs to whoever owns the folder it is
+  # in.
   if [ "$(id -u)" -eq 0 ]; then chown --reference="$(dirname "$manifest")" "$manifest"; fi
   for path in "${files[@]}"; do echo "Installed $destdir$path"; done
 }
@@ -130,7 +133,7 @@ uninstall_build() {
   done < "$manifest"
   if [ "$failed" = 1 ]; then
     fail "not everything could be removed; an install made as root is removed as root" \
-      "(sudo make uninstall)"
+      "(su -c 'make uninstall', or sudo make uninstall)"
   fi
   rm -f -- "$manifest"
 }

@@ -5,19 +5,20 @@
 #                      address
 #   make web-dist      $(BUILD)/korvale-web.tar.gz, the same bytes from any
 #                      clone of the same commit
-#   make web-test      the node tests and the browser test
-# `make test` runs the node tests too whenever emscripten is installed.
+#   make web-test      the web tests (CTest's label web: the node tests, the
+#                      numeric tests and model sessions under node, the browser
+#                      tests), after installing and building what they need
+# `make test` builds what the web tests need too whenever emscripten is
+# installed, and runs them with the rest of the suite.
 WEB_PORT ?= 8080
 WEB_BUILD = $(BUILD)/wasm
 WEB_OUT = $(BUILD)/web
 # em++ runs its tools with the node on PATH; Debian's emscripten finds its own
 # node modules there only by NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-WEB_NODE_TESTS = tests/web/numbers.test.mjs tests/web/streams.test.mjs tests/web/differential.test.mjs
-WEB_SESSIONS ?= 200
 
-.PHONY: web web-run web-dist web-test web-node-test web-browser-test web-deps web-npm web-npm-dev \
-  web-test-if-emscripten
+.PHONY: web web-run web-dist web-test web-test-build web-test-build-if-emscripten web-deps web-npm \
+  web-npm-dev web-npm-browser
 
 # Debian's packages first (npm among them when there is none); then the
 # page's terminal emulator from the lock file, and the tests' tools besides
@@ -26,10 +27,15 @@ web-deps:
 	@tools/deps.sh web
 web-npm: web-deps
 	@[ -f web/node_modules/@xterm/xterm/package.json ] || \
-	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --omit=dev --no-audit --no-fund --loglevel=error)
+	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --omit=dev --no-audit --no-fund --loglevel=error \
+	    > /dev/null)
 web-npm-dev: web-deps
 	@[ -f web/node_modules/@xterm/headless/package.json ] || \
-	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+	  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null)
+# The browser tests' driver, from their own lock file.
+web-npm-browser: web-deps
+	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 
 web: web-npm
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
@@ -40,49 +46,40 @@ web: web-npm
 web-run: web
 	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
 
-# Sorted names, one owner, the commit's time on every file, gzip without a
-# name or time of its own.
+# Sorted names, one owner, the sources' time on every file (the commit's, in
+# a clone or a tarball of it: tools/source-epoch.sh), gzip without a name or
+# time of its own.
 web-dist: web
-	@epoch=$$(git log -1 --format=%ct 2>/dev/null || echo 0); \
+	@epoch=$$(tools/source-epoch.sh); \
 	tar --sort=name --mtime=@$$epoch --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 	  -C $(BUILD) -cf - web | gzip -9n > $(BUILD)/korvale-web.tar.gz
 	@echo "$(BUILD)/korvale-web.tar.gz: $$(sha256sum < $(BUILD)/korvale-web.tar.gz | cut -c1-64)"
 
-# The native program and the pseudo-terminal replay beside it, the web build
-# and its numeric tests for node; then the numeric tests, the golden
-# transcripts through the web build's streams, the differential against the
-# native program at a terminal, and the model's sessions.
-web-node-test: web web-npm-dev
-	@tools/deps.sh test
+# What the web tests need beside the page: its tests' node packages, the
+# native program and the pseudo-terminal replay and number text probe beside
+# it, and the numeric tests and probe of the web build for node. The browser
+# tests' driver too when WEB_BROWSER_MODULES is yes (make web-test), or when
+# chromium is on PATH. CTest runs the tests (tests/CMakeLists.txt).
+WEB_BROWSER_MODULES ?= $(if $(shell command -v chromium 2> /dev/null),yes,no)
+web-test-build: web web-npm-dev $(if $(filter yes,$(WEB_BROWSER_MODULES)),web-npm-browser)
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale
-	@cmake --log-level=WARNING -S tests/web -B $(BUILD)/web-native > /dev/null
+	@cmake --log-level=WARNING -DCMAKE_TARGET_MESSAGES=OFF -S tests/web -B $(BUILD)/web-native \
+	  > /dev/null
 	@cmake --build $(BUILD)/web-native -j $(JOBS)
-	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON $(WEB_BUILD) > /dev/null
+	@$(WEB_ENV) cmake -DKORVALE_WEB_TESTS=ON -DCMAKE_TARGET_MESSAGES=OFF $(WEB_BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web_numeric_tests \
 	  korvale_web_number_text_probe
-	@node $(WEB_BUILD)/web-tests/korvale_web_numeric_tests.js --gtest_brief=1
-	@KORVALE_WASM=$(WEB_BUILD)/web KORVALE_NATIVE=$(BUILD)/korvale \
-	  KORVALE_REPLAY=$(BUILD)/web-native/korvale_pty_replay KORVALE_JOBS=$(JOBS) \
-	  KORVALE_NATIVE_PROBE=$(BUILD)/web-native/korvale_number_text_probe \
-	  KORVALE_WASM_PROBE=$(WEB_BUILD)/web-tests/korvale_web_number_text_probe.js \
-	  node --test $(WEB_NODE_TESTS)
-	@KORVALE_WASM=$(WEB_BUILD)/web python3 tests/model/differential.py tests/web/korvale-wasm \
-	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
 
-# The page in Debian's chromium, when the browser test is there.
-web-browser-test: web web-npm-dev
-	@if [ -f tests/web/browser.test.mjs ]; then \
-	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
-	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
-	  KORVALE_WEB=$(WEB_OUT) node --test tests/web/browser.test.mjs tests/web/reader.test.mjs tests/web/controls.test.mjs tests/web/attack.test.mjs tests/web/touch.test.mjs tests/web/host.test.mjs; \
-	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
+# Every web test: what they need installed and built, then CTest's label web.
+web-test:
+	@tools/deps.sh web-test
+	@$(MAKE) web-test-build WEB_BROWSER_MODULES=yes
+	@cd $(BUILD) && ctest -L web --output-on-failure --no-tests=error -j $(JOBS)
 
-web-test: web-node-test web-browser-test
-
-# Before the suite of `make test`: the node tests, when emscripten is there.
-web-test-if-emscripten:
-	@if command -v emcc > /dev/null; then $(MAKE) web-node-test; \
-	else echo "emscripten is not installed: the web build's tests are left out" \
+# In `make test`, before the suite: what the web tests need, when emscripten
+# is there; otherwise CTest skips them.
+web-test-build-if-emscripten:
+	@if command -v emcc > /dev/null; then $(MAKE) web-test-build; \
+	else echo "emscripten is not installed: the web tests are skipped" \
 	  "(tools/deps.sh web installs it)"; fi
-test: web-test-if-emscripten

@@ -4,14 +4,16 @@
 # `make uninstall`, which must leave the DESTDIR exactly as it found it
 # (the folders the install created go, the others stay), and fail, saying
 # so, when it cannot remove a file.
-#   tests/install/install_test.sh BUILD_DIR SOURCE_DIR GAMES_DIR
-# GAMES_DIR is where the build installs the program, relative to the prefix.
-# CMAKE names the cmake to use (default: the one on PATH).
+#   tests/install/install_test.sh BUILD_DIR SOURCE_DIR [PROGRAM_DIR]
+# PROGRAM_DIR is the build's KORVALE_INSTALL_PROGRAM_DIR, where it installs
+# the program under every prefix; empty, the program goes to games/ under
+# the prefix used here, /usr/local. CMAKE names the cmake to use (default:
+# the one on PATH).
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-games_dir=$3
+games_dir=${3:-games}
 prefix=/usr/local
 
 fail() {
