@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "services/terminal/glyphs.h"
+#include "services/charset/glyphs.h"
 #include "services/terminal/key_table.h"
 #include "services/terminal/keys.h"
 #include "services/terminal/terminal.h"

@@ -17,7 +17,7 @@
 #include <array>
 #include <string_view>
 
-#include "services/terminal/glyphs.h"
+#include "services/charset/glyphs.h"
 #include "services/terminal/screen.h"
 #include "services/terminal/terminal.h"
 

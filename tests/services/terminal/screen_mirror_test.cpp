@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "services/charset/glyphs.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
-#include "services/terminal/glyphs.h"
 #include "services/terminal/screen.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
