@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "services/terminal/key_decoder.h"
-#include "services/terminal/keys.h"
+#include "services/keys/key_decoder.h"
+#include "services/keys/keys.h"
 
 namespace {
 

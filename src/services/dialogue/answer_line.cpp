@@ -6,7 +6,8 @@
 #include "services/dialogue/console_writer.h"
 #include "services/editor/line_editor.h"
 #include "services/ending/run_ending.h"
-#include "services/terminal/key_decoder.h"
+#include "services/input/key_reader.h"
+#include "services/keys/key_decoder.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {

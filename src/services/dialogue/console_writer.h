@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "services/terminal/key_decoder.h"
+#include "services/keys/key_decoder.h"
 #include "services/terminal/screen.h"
 #include "services/terminal/screen_mirror.h"
 

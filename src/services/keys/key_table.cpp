@@ -1,4 +1,4 @@
-#include "services/terminal/key_table.h"
+#include "services/keys/key_table.h"
 
 #include <cstddef>
 

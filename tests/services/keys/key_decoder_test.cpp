@@ -1,11 +1,12 @@
-#include "services/terminal/key_decoder.h"
+#include "services/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "services/terminal/keys.h"
+#include "services/input/key_reader.h"
+#include "services/keys/keys.h"
 #include "support/fake_terminal.h"
 #include "support/key_literals.h"
 

@@ -1,0 +1,21 @@
+// The reader that waits: bytes from a Terminal fed to the key decoder, the
+// keys it completes handed out one at a time, a pending sequence settled
+// when its time runs out.
+#pragma once
+
+#include <optional>
+
+#include "services/keys/key_decoder.h"
+#include "services/keys/keys.h"
+
+namespace korvale {
+
+class Terminal;
+
+// Waits for and returns the next key typed at the terminal, or nothing when
+// the terminal has closed. A wait cut short by the terminal (a resize, a
+// continue after a stop) returns Key::none, so that the caller can take
+// the repaint request and call again.
+std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
+
+}  // namespace korvale
