@@ -12,7 +12,7 @@
 #include "services/dialogue/shut_down.h"
 #include "services/ending/run_ending.h"
 #include "services/numeric/random.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "services/keys/key_decoder.h"
-#include "services/terminal/screen.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen.h"
+#include "services/screen/screen_mirror.h"
 
 namespace korvale {
 

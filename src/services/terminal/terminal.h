@@ -30,7 +30,7 @@ struct TerminalSize {
 
 class Terminal {
  public:
-  virtual ~Terminal() = default;
+  virtual ~Terminal();
 
   // Whether the standard input and the standard output are terminals; fixed
   // for the run.

@@ -7,7 +7,7 @@
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "services/terminal/terminal.h"
 #include "support/fake_terminal.h"
 

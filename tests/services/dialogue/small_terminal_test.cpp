@@ -14,7 +14,7 @@
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/shut_down.h"
 #include "services/ending/run_ending.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
 

@@ -1,4 +1,4 @@
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "services/charset/glyphs.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
 

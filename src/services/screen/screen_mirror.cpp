@@ -11,14 +11,14 @@
 // addressed by row and column after each. Within a run of ordinary
 // characters nothing but the characters is written. The control sequences
 // are listed at the top of terminal_posix.cpp.
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "services/charset/glyphs.h"
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
