@@ -47,7 +47,7 @@
 // nothing: the first time it would draw or read it stops, as the kernel stops
 // a job that reads its terminal from the background, and takes the terminal
 // again, repainting it, once a continue finds it in the foreground.
-#include "services/terminal/terminal_posix.h"
+#include "platform/posix/terminal_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
