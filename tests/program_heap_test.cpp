@@ -146,7 +146,6 @@ class FixedTerminal : public Terminal {
     take_event();
   }
   TerminalSize size() override { return size_; }
-  bool is_linux_console() const override { return false; }
 
   static constexpr int stuck_status = 99;
 

@@ -1,56 +1,6 @@
-// The POSIX terminal underneath the console.
-//
-// The control sequences the program writes (ECMA-48, as xterm and its kin
-// take them), all of them. CSI is ESC [.
-//   CSI 1;24 r   DECSTBM: scrolling region rows 1..24, so that a line end on
-//                row 24 scrolls the text window and row 25 stays (homes the
-//                cursor)
-//   CSI r        DECSTBM: scrolling region back to the whole screen (homes)
-//   CSI r;c H    CUP: cursor to row r, column c (CSI H: to row 1, column 1)
-//   CSI c G      CHA: cursor to column c of its row
-//   CSI 2 J      ED: blanks the whole screen, the cursor stays
-//   CSI ? 25 l   DECTCEM: cursor hidden
-//   CSI ? 25 h   DECTCEM: cursor shown
-//   CSI 1 SP q   DECSCUSR: blinking block cursor (insert mode)
-//   CSI 3 SP q   DECSCUSR: blinking underline cursor (overwrite mode)
-//   CSI 0 SP q   DECSCUSR: the terminal's default cursor shape
-//   CSI ? 4 c    Linux console cursor size: lower half block (insert mode)
-//   CSI ? 2 c    Linux console cursor size: underline (overwrite mode)
-//   CSI ? 0 c    Linux console cursor size: its default
-//   ESC 7, ESC 8 DECSC, DECRC: save and restore the cursor position (around
-//                the scrolling region reset of a signal, which homes it)
-//   CAN (24)     abandons a control sequence the signal may have cut short
-//   CR, LF, BS   column 1; down a row, scrolling the region on its last row;
-//                one column left
-//   BEL          the beep
-// The Linux console takes no DECSCUSR (it would show the final "q"), so its
-// own cursor-size sequence stands in for it there.
-//
-// Signals. Every signal whose default action ends the process (unless it was
-// ignored at start) first gives the terminal back, then ends the process by
-// its default action. The stop signal and the terminal's own suspend
-// character stop it with the terminal given back; the continue takes the
-// terminal again at once and asks for a repaint. The handlers never wait on
-// the terminal: the settings go back with TCSANOW, the screen reset is one
-// write that is dropped when the terminal takes no output.
-//
-// Handlers never meet halfway: each runs with every signal held, so that a
-// second signal is taken only once the first one's work on the terminal is
-// done (an ending's give-back is never undone by a continue, a descriptor
-// flag a handler turns on for its write is off again before anything else
-// runs). An ending handler marks the terminal given back before it lets its
-// own signal through again, and that signal then ends the process at once.
-//
-// The foreground. The terminal is the program's only while its process group
-// is the terminal's foreground group. Continued in the background (`bg`, or
-// a continue signal while the shell has the terminal), the program changes
-// nothing: the first time it would draw or read it stops, as the kernel stops
-// a job that reads its terminal from the background, and takes the terminal
-// again, repainting it, once a continue finds it in the foreground.
 #include "platform/posix/terminal_posix.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -67,264 +17,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix/job_control.h"
+#include "platform/posix/raw_mode.h"
+#include "platform/posix/signals.h"
+#include "services/screen/control_sequences.h"
+
 namespace korvale {
 
 namespace {
-
-// The terminal's own settings, noted by take_over; what every ending and every
-// signal puts back. raw_mode is what take_over made of them, applied again
-// when the program takes the terminal again after a stop.
-struct termios saved_settings;
-struct termios raw_mode;
-
-// The state a signal handler may look at. settings_fd is the descriptor whose
-// settings the program changes (-1 once they are back for good), screen_fd
-// the terminal the screen is drawn on (-1 when none, or once given back).
-volatile sig_atomic_t settings_fd = -1;
-volatile sig_atomic_t screen_fd = -1;
-volatile sig_atomic_t screen_is_linux_console = 0;
-// 1 while the terminal is the program's: raw mode on, the screen drawn by the
-// program. 0 while it is stopped or in the background, and once given back.
-volatile sig_atomic_t terminal_held = 0;
-// Set by a resize or a continue; take_repaint_request hands it on.
-volatile sig_atomic_t repaint_requested = 0;
-// Set with it, so that a wait for a key ends early.
-volatile sig_atomic_t wake_requested = 0;
-// Counts the continues, so that a stop can tell whether it happened.
-volatile sig_atomic_t continue_count = 0;
-// Set while the suspend key stops the process.
-volatile sig_atomic_t stop_by_key = 0;
-
-// The handlers of the signals that end the process run on a stack of their
-// own, so that even a stack overflow gives the terminal back.
-alignas(16) char signal_stack[65536];
-
-// The terminal's screen as the program found it, as far as the program
-// changes it: the whole screen scrolls, the cursor is shown in its default
-// shape. The cursor is saved and restored around the scrolling region reset,
-// which homes it.
-constexpr char screen_reset_xterm[] =
-    "\x18\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[?25h\x1b[0 q";
-constexpr char screen_reset_linux[] =
-    "\x18\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[?25h\x1b[?0c";
-// After an ending the cursor stands at the start of a fresh line below the
-// text, as after the normal end: what the shell writes next (its report of
-// the signal, its prompt) does not join the game's last line.
-constexpr char fresh_line[] = "\r\n";
-
-// Every signal whose default action ends the process, the real-time signals
-// apart (their numbers are known only at run time). SIGKILL cannot be
-// caught.
-constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-#if defined(SIGSTKFLT)
-    SIGSTKFLT,
-#endif
-    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,
-#if defined(SIGIO)
-    SIGIO,
-#elif defined(SIGPOLL)
-    SIGPOLL,
-#endif
-#if defined(SIGPWR)
-    SIGPWR,
-#endif
-    SIGSYS,
-};
-
-// Raw mode from a copy of the terminal's own settings: only what the editor
-// needs is changed.
-struct termios raw_settings(const struct termios& own) {
-  struct termios raw = own;
-  // Enter must arrive as 13; 10 is a key of its own (ICRNL, INLCR), and
-  // 13 must not be dropped (IGNCR).
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-  // Ctrl-Q (17) and Ctrl-S (19) are keys, not flow control.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  // Codes 128..255 arrive with all eight bits.
-  raw.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
-  // A break condition on the line must not raise SIGINT behind the editor.
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT);
-  // Keys one at a time, unechoed: the editor shows the line itself.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  // Ctrl-C (3) and Ctrl-\ (28) are keys, not signals; the suspend character
-  // arrives as a byte too, and read_byte stops the program for it.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  // Ctrl-O (15) and Ctrl-V (22) are keys, not literal-next or discard.
-  raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
-  // A read returns as soon as one byte is there, and waits for it.
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // The output flags stay as they were: with OPOST cleared, anything else
-  // written to the terminal (a crash report on the error stream) would lose
-  // its carriage returns.
-  return raw;
-}
-
-// Puts `settings` on the terminal at once (TCSANOW: keys typed ahead stay
-// in the input, nothing waits for output to drain), again when a signal
-// cut the call short.
-void apply_settings(int fd, const struct termios& settings) {
-  while (tcsetattr(fd, TCSANOW, &settings) != 0 && errno == EINTR) {
-  }
-}
-
-// The terminal the program took: the one whose settings it changes, else the
-// one it draws on; -1 when it took none or gave it back.
-int taken_terminal() {
-  return settings_fd >= 0 ? static_cast<int>(settings_fd) : static_cast<int>(screen_fd);
-}
-
-// Whether the process may use the terminal on `fd`: it is in the terminal's
-// foreground, or the terminal has no job control. A process continued in the
-// background leaves the terminal to the shell.
-bool in_foreground(int fd) {
-  const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == getpgrp();
-}
-
-// Whether a job-control shell could continue this process after a stop: its
-// parent is in its session (the shell itself, or a program the shell
-// started). A process whose parent is outside the session, or has gone, is
-// in no shell's jobs.
-bool shell_can_continue() {
-  return getsid(getppid()) == getsid(0);
-}
-
-// One write of `text` that never waits, for the signal handlers: when the
-// terminal takes no more output (nobody reads it), the bytes are dropped.
-// The descriptor's flags are put back at once, as the shell shares them; the
-// handler runs with every signal held, so nothing else sees them changed.
-void write_without_waiting(int fd, const char* text, std::size_t length) {
-  struct pollfd writable {
-    fd, POLLOUT, 0
-  };
-  if (poll(&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0) return;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const ssize_t written = ::write(fd, text, length);
-  static_cast<void>(written);
-  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
-}
-
-// How a handler leaves the terminal.
-enum class Leaving {
-  for_a_stop_by_key,  // the keys typed after the suspend key are the shell's
-  for_a_stop,         // keys typed for the program and not read go
-  for_good,           // the same, and the cursor on a fresh line
-};
-
-// Puts the terminal's own settings and screen state back from a signal
-// handler, if the program holds the terminal: async-signal-safe calls only,
-// none of them waiting for the terminal. The descriptors stay noted, so that
-// a continue can take the terminal over again.
-void give_back_from_signal(Leaving leaving) {
-  if (terminal_held == 0) return;
-  terminal_held = 0;
-  const int fd = settings_fd;
-  if (fd >= 0 && in_foreground(fd)) {
-    if (leaving != Leaving::for_a_stop_by_key) tcflush(fd, TCIFLUSH);
-    tcsetattr(fd, TCSANOW, &saved_settings);
-  }
-  const int out = screen_fd;
-  if (out >= 0 && in_foreground(out)) {
-    if (screen_is_linux_console != 0) {
-      write_without_waiting(out, screen_reset_linux, sizeof screen_reset_linux - 1);
-    } else {
-      write_without_waiting(out, screen_reset_xterm, sizeof screen_reset_xterm - 1);
-    }
-    if (leaving == Leaving::for_good) write_without_waiting(out, fresh_line, sizeof fresh_line - 1);
-  }
-}
-
-// The terminal taken again from a signal handler, after a stop or a stop
-// that did not happen: raw mode at once when the process is in the
-// foreground, even while it is busy, so that keys typed meanwhile arrive as
-// keys; a repaint asked for either way. In the background the terminal stays
-// the shell's; the next wait takes it once the process is in the foreground.
-void take_again_from_signal() {
-  const int fd = taken_terminal();
-  if (fd >= 0 && in_foreground(fd)) {
-    if (settings_fd >= 0) tcsetattr(settings_fd, TCSANOW, &raw_mode);
-    terminal_held = 1;
-  }
-  repaint_requested = 1;
-  wake_requested = 1;
-}
-
-// A signal that ends the process. Every signal is held (the handler's mask):
-// the terminal goes back and is marked given back, and only then the
-// signal's own default action (the handler was reset on entry) is let
-// through, which ends the process before any other signal is taken.
-void on_ending_signal(int signal_number) {
-  give_back_from_signal(Leaving::for_good);
-  settings_fd = -1;
-  screen_fd = -1;
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, signal_number);
-  raise(signal_number);
-  sigprocmask(SIG_UNBLOCK, &own, nullptr);
-}
-
-// Stops the process as its stop signal's default action does, with the
-// terminal given back; the continue handler takes it again. The kernel
-// drops that default action in an orphaned process group, where no
-// job-control shell could continue the process; the stop is then not taken
-// either, and the terminal is taken again at once. The one exception is a
-// process whose parent is outside its session (a terminal emulator or a
-// harness that started the session): that parent sees the stop and can
-// continue it, so a stop signal from outside stops the process anyway.
-// Async-signal-safe; runs with every signal held but the stop and the
-// continue while it waits.
-void stop_process() {
-  give_back_from_signal(stop_by_key != 0 ? Leaving::for_a_stop_by_key : Leaving::for_a_stop);
-  const sig_atomic_t continues_before = continue_count;
-  struct sigaction ours {};
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(SIGTSTP, &default_action, &ours);
-  sigset_t stop_and_continue;
-  sigemptyset(&stop_and_continue);
-  sigaddset(&stop_and_continue, SIGTSTP);
-  sigaddset(&stop_and_continue, SIGCONT);
-  sigset_t mask_before;
-  sigprocmask(SIG_UNBLOCK, &stop_and_continue, &mask_before);
-  raise(SIGTSTP);
-  if (continue_count == continues_before && stop_by_key == 0 && !shell_can_continue()) {
-    raise(SIGSTOP);
-  }
-  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
-  if (continue_count == continues_before) take_again_from_signal();
-}
-
-void on_stop_signal(int) {
-  const int saved_errno = errno;
-  stop_process();
-  errno = saved_errno;
-}
-
-// The program continues after a stop; the screen is drawn again at the next
-// wait for a key.
-void on_continue_signal(int) {
-  const int saved_errno = errno;
-  continue_count = continue_count + 1;
-  take_again_from_signal();
-  errno = saved_errno;
-}
-
-void on_resize_signal(int) {
-  repaint_requested = 1;
-  wake_requested = 1;
-}
 
 bool on_linux_console(int fd) {
 #if defined(__linux__)
@@ -350,26 +50,11 @@ bool poll_shows_input(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
-// The signals in `which` held for the life of the record, the mask found
-// before put back at its end: outside the handlers, the one place the
-// program changes its signal mask.
-class SignalsHeld {
- public:
-  explicit SignalsHeld(const sigset_t& which) { sigprocmask(SIG_BLOCK, &which, &before_); }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  // The mask as it was, for a wait that lets the held signals through.
-  const sigset_t& before() const { return before_; }
-
- private:
-  sigset_t before_{};
-};
-
-sigset_t every_signal() {
-  sigset_t all;
-  sigfillset(&all);
-  return all;
+// The terminal whose kind decides the dialect: the screen's, else the
+// input's; -1 when neither stream is a terminal.
+int dialect_terminal(bool input_terminal, bool output_terminal) {
+  if (output_terminal) return STDOUT_FILENO;
+  return input_terminal ? STDIN_FILENO : -1;
 }
 
 }  // namespace
@@ -381,81 +66,51 @@ PosixTerminal::PosixTerminal()
   // The whole output buffer is the room append fills.
   put_at_ = output_.data();
   put_end_ = output_.data() + output_.size();
-  if (output_terminal_) {
-    linux_console_ = on_linux_console(STDOUT_FILENO);
-  } else if (input_terminal_) {
-    linux_console_ = on_linux_console(STDIN_FILENO);
-  }
+  const int fd = dialect_terminal(input_terminal_, output_terminal_);
+  if (fd >= 0 && on_linux_console(fd)) dialect_ = Dialect::linux_console;
 }
 
 PosixTerminal::~PosixTerminal() {
   give_back();
 }
 
+void PosixTerminal::note_terminal() {
+  HandlerState& state = handler_state;
+  state.repaint_requested = 0;
+  state.wake_requested = 0;
+  state.terminal_held = 0;
+  state.screen_reset = sequence::screen_reset(dialect_);
+  state.session = note_session();
+  const bool have_settings = input_terminal_ && tcgetattr(STDIN_FILENO, &state.saved_settings) == 0;
+  if (have_settings) {
+    state.raw_mode = raw_settings(state.saved_settings);
+    state.settings_fd = STDIN_FILENO;
+    const struct termios& own = state.saved_settings;
+    if ((own.c_lflag & ISIG) != 0 && own.c_cc[VSUSP] != _POSIX_VDISABLE) {
+      suspend_character_ = own.c_cc[VSUSP];
+    }
+  }
+  if (output_terminal_) state.screen_fd = STDOUT_FILENO;
+}
+
 void PosixTerminal::take_over() {
   if (taken_over_ || (!input_terminal_ && !output_terminal_)) return;
   taken_over_ = true;
-  repaint_requested = 0;
-  wake_requested = 0;
-  terminal_held = 0;
-  screen_is_linux_console = linux_console_ ? 1 : 0;
-  const bool have_settings = input_terminal_ && tcgetattr(STDIN_FILENO, &saved_settings) == 0;
-  if (have_settings) {
-    raw_mode = raw_settings(saved_settings);
-    settings_fd = STDIN_FILENO;
-    if ((saved_settings.c_lflag & ISIG) != 0 && saved_settings.c_cc[VSUSP] != _POSIX_VDISABLE) {
-      suspend_character_ = saved_settings.c_cc[VSUSP];
-    }
-  }
-  if (output_terminal_) screen_fd = STDOUT_FILENO;
-
-  sigemptyset(&wake_signals_);
-  sigaddset(&wake_signals_, SIGWINCH);
-  sigaddset(&wake_signals_, SIGCONT);
-
-  stack_t stack{};
-  stack.ss_sp = signal_stack;
-  stack.ss_size = sizeof signal_stack;
-  sigaltstack(&stack, &previous_signal_stack_);
-
-  // A signal ignored at start (as under nohup) stays ignored. Every handler
-  // runs with every signal held.
-  const auto handle = [this](int signal_number, void (*handler)(int), int flags,
-                             bool unless_ignored) {
-    const auto slot = static_cast<std::size_t>(signal_number);
-    if (slot >= signal_slots) return;
-    struct sigaction& previous = previous_actions_[slot];
-    if (sigaction(signal_number, nullptr, &previous) != 0) return;
-    if (unless_ignored && previous.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = flags;
-    if (sigaction(signal_number, &action, nullptr) == 0) handled_[slot] = true;
-  };
-  const int ending_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
-  for (const int signal_number : ending_signals) {
-    handle(signal_number, on_ending_signal, ending_flags, true);
-  }
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    handle(signal_number, on_ending_signal, ending_flags, true);
-  }
-  handle(SIGTSTP, on_stop_signal, SA_RESTART, true);
-  handle(SIGCONT, on_continue_signal, SA_RESTART, false);
-  handle(SIGWINCH, on_resize_signal, SA_RESTART, false);
-
+  note_terminal();
+  install_handlers(handlers_);
   // Started in the background, the program takes the terminal once it is
   // in the foreground. Nothing is drawn yet, so nothing asks for a repaint.
   hold_terminal(SIGTTOU);
-  repaint_requested = 0;
-  wake_requested = 0;
+  handler_state.repaint_requested = 0;
+  handler_state.wake_requested = 0;
 }
 
 void PosixTerminal::give_back() {
   if (!taken_over_) return;
+  HandlerState& state = handler_state;
   // What the screen shows goes out first, while the terminal is still the
   // program's; in the background it is dropped.
-  if (!output_failed_ && (terminal_held != 0 || !output_terminal_) && !write_out()) {
+  if (!output_failed_ && (state.terminal_held != 0 || !output_terminal_) && !write_out()) {
     output_failed_ = true;
   }
   {
@@ -463,21 +118,16 @@ void PosixTerminal::give_back() {
     // signals held meanwhile: one that comes now is taken under the handling
     // found at start, once the terminal is the shell's again.
     const SignalsHeld held(every_signal());
-    const int fd = settings_fd;
-    if (fd >= 0 && terminal_held != 0 && in_foreground(fd)) {
+    const int fd = state.settings_fd;
+    if (fd >= 0 && state.terminal_held != 0 && in_foreground(fd)) {
       // Keys not read by the program do not leak into the shell.
-      tcflush(fd, TCIFLUSH);
-      apply_settings(fd, saved_settings);
+      drop_typed_ahead();
+      apply_settings(fd, state.saved_settings);
     }
-    terminal_held = 0;
-    settings_fd = -1;
-    screen_fd = -1;
-    for (std::size_t slot = 0; slot < signal_slots; ++slot) {
-      if (!handled_[slot]) continue;
-      sigaction(static_cast<int>(slot), &previous_actions_[slot], nullptr);
-      handled_[slot] = false;
-    }
-    sigaltstack(&previous_signal_stack_, nullptr);
+    state.terminal_held = 0;
+    state.settings_fd = -1;
+    state.screen_fd = -1;
+    restore_handlers(handlers_);
   }
   get_at_ = get_end_ = nullptr;
   input_at_ = input_length_;
@@ -486,24 +136,25 @@ void PosixTerminal::give_back() {
 }
 
 bool PosixTerminal::hold_terminal(int stop_signal) {
+  HandlerState& state = handler_state;
   for (;;) {
     const int fd = taken_terminal();
     if (fd < 0) return true;
     if (in_foreground(fd)) {
       const SignalsHeld held(every_signal());
-      if (terminal_held == 0) {
-        if (settings_fd >= 0) apply_settings(settings_fd, raw_mode);
-        terminal_held = 1;
-        repaint_requested = 1;
+      if (state.terminal_held == 0) {
+        if (state.settings_fd >= 0) apply_settings(state.settings_fd, state.raw_mode);
+        state.terminal_held = 1;
+        state.repaint_requested = 1;
       }
       return true;
     }
     // The whole process group stops, as the kernel stops it for a read from
     // the background; the kernel does not stop an orphaned group, which no
     // shell could bring back to the foreground.
-    const sig_atomic_t continues_before = continue_count;
+    const sig_atomic_t continues_before = state.continue_count;
     kill(0, stop_signal);
-    if (continue_count == continues_before) return false;
+    if (state.continue_count == continues_before) return false;
   }
 }
 
@@ -567,25 +218,30 @@ void PosixTerminal::write_error_line(std::string_view line) {
 }
 
 void PosixTerminal::suspend() {
+  HandlerState& state = handler_state;
   // What the screen shows goes out before the terminal is given back.
   flush();
-  if (!handled_[static_cast<std::size_t>(SIGTSTP)] || !shell_can_continue()) return;
-  const sig_atomic_t continues_before = continue_count;
-  stop_by_key = 1;
+  if (!handles(handlers_, SIGTSTP) || !shell_can_continue(state.session)) return;
+  const sig_atomic_t continues_before = state.continue_count;
+  state.stop_by_key = 1;
   // The whole process group, as the terminal itself would signal it: a
   // program that started this one (make, a script) stops with it, and the
   // shell sees the job stopped. A stop that does not happen takes the
-  // terminal again and asks for a repaint (stop_process).
+  // terminal again and asks for a repaint (the stop handler).
   kill(0, SIGTSTP);
-  stop_by_key = 0;
+  state.stop_by_key = 0;
   // Keys read together with the suspend character were typed after it, for
   // the shell: they do not come back as answers.
-  if (continue_count != continues_before) input_at_ = input_length_;
+  if (state.continue_count != continues_before) input_at_ = input_length_;
 }
 
 bool PosixTerminal::woken(int timeout_ms) {
-  wake_requested = 0;
+  handler_state.wake_requested = 0;
   return timeout_ms >= 0;
+}
+
+std::int64_t PosixTerminal::deadline_after(int timeout_ms) {
+  return timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
 }
 
 void PosixTerminal::take_back_lent_input() {
@@ -605,12 +261,18 @@ void PosixTerminal::lend_input() {
   get_end_ = to;
 }
 
+void PosixTerminal::drop_typed_ahead() {
+  get_at_ = get_end_ = nullptr;
+  input_at_ = input_length_;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 PosixTerminal::Wait PosixTerminal::wait_for_input(std::int64_t deadline) {
   if (!input_polled_) return Wait::ready;
   struct pollfd readable {
     STDIN_FILENO, POLLIN, 0
   };
-  const Wait wait = wait_unless(wake_requested, &readable, 1, deadline);
+  const Wait wait = wait_unless(handler_state.wake_requested, &readable, 1, deadline);
   return wait == Wait::cannot_poll ? Wait::ready : wait;
 }
 
@@ -628,46 +290,54 @@ int PosixTerminal::read_input() {
   throw StreamFailure{StreamFailure::Stream::input, errno};
 }
 
+int PosixTerminal::take_read_byte(int timeout_ms) {
+  const unsigned char byte = input_[input_at_++];
+  if (static_cast<int>(byte) != suspend_character_) {
+    lend_input();
+    return byte;
+  }
+  suspend();
+  return woken(timeout_ms) ? input_timeout : again;
+}
+
+int PosixTerminal::read_more(int timeout_ms, std::int64_t deadline) {
+  flush();
+  if (input_ended_) return input_end;
+  // A terminal no shell could bring back to the foreground is gone for the
+  // program, as a closed one is.
+  if (input_terminal_ && !hold_terminal(SIGTTIN)) return input_end;
+  switch (wait_for_input(deadline)) {
+    case Wait::flagged:
+      return woken(timeout_ms) ? input_timeout : again;
+    case Wait::timed_out:
+      return input_timeout;
+    case Wait::interrupted:
+      return again;
+    case Wait::ready:
+    case Wait::cannot_poll:
+      break;
+  }
+  return read_input() == input_end ? input_end : again;
+}
+
 int PosixTerminal::wait_byte(int timeout_ms) {
   take_back_lent_input();
-  const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
+  const std::int64_t deadline = deadline_after(timeout_ms);
   for (;;) {
-    if (input_at_ < input_length_) {
-      const unsigned char byte = input_[input_at_++];
-      if (static_cast<int>(byte) != suspend_character_) {
-        lend_input();
-        return byte;
-      }
-      suspend();
-      if (woken(timeout_ms)) return input_timeout;
-      continue;
-    }
-    flush();
-    if (input_ended_) return input_end;
-    // A terminal no shell could bring back to the foreground is gone for
-    // the program, as a closed one is.
-    if (input_terminal_ && !hold_terminal(SIGTTIN)) return input_end;
-    const Wait wait = wait_for_input(deadline);
-    if (wait == Wait::flagged) {
-      if (woken(timeout_ms)) return input_timeout;
-      continue;
-    }
-    if (wait == Wait::timed_out) return input_timeout;
-    if (wait == Wait::interrupted) continue;
-    if (read_input() == input_end) return input_end;
+    const int got =
+        input_at_ < input_length_ ? take_read_byte(timeout_ms) : read_more(timeout_ms, deadline);
+    if (got != again) return got;
   }
 }
 
 void PosixTerminal::discard_input() {
   if (!input_terminal_) return;
-  get_at_ = get_end_ = nullptr;
-  input_at_ = input_length_;
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  drop_typed_ahead();
 }
 
 void PosixTerminal::pause(int milliseconds) {
   flush();
-  const std::int64_t deadline = now_ms() + milliseconds;
+  const std::int64_t deadline = deadline_after(milliseconds);
   for (std::int64_t left = milliseconds; left > 0; left = deadline - now_ms()) {
     poll(nullptr, 0, static_cast<int>(left));
   }
@@ -680,26 +350,28 @@ std::int64_t PosixTerminal::now_ms() {
 }
 
 bool PosixTerminal::take_repaint_request() {
-  if (repaint_requested == 0) return false;
-  repaint_requested = 0;
+  if (handler_state.repaint_requested == 0) return false;
+  handler_state.repaint_requested = 0;
   return true;
 }
 
 void PosixTerminal::await_repaint_request(int timeout_ms) {
   flush();
-  const std::int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
+  const std::int64_t deadline = deadline_after(timeout_ms);
   for (;;) {
     // The terminal is watched for a hang-up (no event asked for: poll
     // reports one anyway), so that a closed terminal ends the wait even when
     // no hang-up signal comes.
+    const int screen = handler_state.screen_fd;
     struct pollfd terminal {
-      screen_fd >= 0 ? static_cast<int>(screen_fd) : STDIN_FILENO, 0, 0
+      screen >= 0 ? screen : STDIN_FILENO, 0, 0
     };
-    const Wait wait = wait_unless(repaint_requested, &terminal, poll_refused_ ? 0 : 1, deadline);
+    const Wait wait =
+        wait_unless(handler_state.repaint_requested, &terminal, poll_refused_ ? 0 : 1, deadline);
     if (wait == Wait::flagged) {
       // The caller takes the request now; a later wait for a key need not
       // end early for it.
-      wake_requested = 0;
+      handler_state.wake_requested = 0;
       return;
     }
     if (wait == Wait::timed_out) return;
@@ -718,7 +390,7 @@ PosixTerminal::Wait PosixTerminal::wait_unless(const volatile sig_atomic_t& flag
   // which lets them through: none can slip in between.
   sigset_t none;
   sigemptyset(&none);
-  const SignalsHeld held(taken_over_ ? wake_signals_ : none);
+  const SignalsHeld held(taken_over_ ? wake_signals() : none);
   if (flag != 0) return Wait::flagged;
   struct timespec limit {};
   if (deadline >= 0) {
@@ -726,9 +398,7 @@ PosixTerminal::Wait PosixTerminal::wait_unless(const volatile sig_atomic_t& flag
     limit.tv_sec = static_cast<time_t>(left / 1000);
     limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
   }
-  sigset_t wait_mask = held.before();
-  sigdelset(&wait_mask, SIGWINCH);
-  sigdelset(&wait_mask, SIGCONT);
+  const sigset_t wait_mask = with_wake_signals_through(held.before());
   const int ready = ppoll(fds, count, deadline >= 0 ? &limit : nullptr, &wait_mask);
   if (ready > 0) return Wait::ready;
   if (ready == 0) return Wait::timed_out;

@@ -74,10 +74,8 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
   }
   const Position cursor = edit_position(view, console.screen, edit);
   move_output_to(console, std::max(cursor.row, 1), cursor.col);
-  mirror_show_cursor(console.mirror, console.terminal, console.screen.row,
-                     std::min(console.screen.col, screen_width),
-                     edit.insert ? CursorShape::insert : CursorShape::overwrite,
-                     console.terminal.is_linux_console());
+  mirror_show_cursor(console.mirror, console.terminal, console.screen.row, console.screen.col,
+                     edit.insert ? CursorShape::insert : CursorShape::overwrite);
 }
 
 Key next_key(Console& console) {

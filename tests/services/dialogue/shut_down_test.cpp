@@ -201,7 +201,7 @@ TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
     mirror_start(console.mirror, terminal);
     write_plain(console, c.before);
     mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                       CursorShape::overwrite, false);
+                       CursorShape::overwrite);
     terminal.flush_fails = c.output_fails;
     EXPECT_EQ(stream_failure_ending(console, StreamFailure{StreamFailure::Stream::input, EISDIR}),
               255);

@@ -155,9 +155,9 @@ TEST_F(SmallTerminal, NothingOfTheModelGoesOutUntilTheTerminalIsLargeEnough) {
   write_line_end(large);
   write_plain(large, "? ");
   mirror_show_cursor(large.mirror, large_terminal, large.screen.row, large.screen.col,
-                     CursorShape::insert, false);
+                     CursorShape::insert);
   mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                     CursorShape::insert, false);
+                     CursorShape::insert);
   VtermScreen expected(25, 80);
   expected.feed(large_terminal.written());
 
