@@ -44,14 +44,9 @@ int run_game(Terminal& terminal, GameState& state, Console& console) {
       ending =
           RunEnding{EndingKind::run_time_error, error::internal_error, place::broken_invariant};
     }
-    try {
-      return shut_down(console, ending);
-    } catch (const std::bad_alloc&) {
-      // The ending needs no memory of its own; should anything still ask for
-      // some, the screen and the settings are given back all the same.
-      give_back_screen(console);
-      return run_ending_status;
-    }
+    // The ending needs no memory of its own: nothing in it throws
+    // std::bad_alloc.
+    return shut_down(console, ending);
   } catch (const StreamFailure& failure) {
     // The standard output or the wait for input failing ends the run from
     // wherever it happens, the endings included.
