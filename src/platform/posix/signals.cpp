@@ -144,8 +144,9 @@ void stop_process() {
   sigset_t mask_before;
   sigprocmask(SIG_UNBLOCK, &stop_and_continue, &mask_before);
   raise(SIGTSTP);
-  if (state.continue_count == continues_before && state.stop_by_key == 0 &&
-      !shell_can_continue(state.session)) {
+  // (The suspend key stops only where a shell could continue: suspend
+  // looked first.)
+  if (state.continue_count == continues_before && !shell_can_continue(state.session)) {
     raise(SIGSTOP);
   }
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);

@@ -95,8 +95,9 @@ void finish_screen(Console& console) {
 }  // namespace
 
 int shut_down(Console& console, const RunEnding& ending) {
+  // Keys typed before the ending do not count: the key wait drops them after
+  // its pause, and the give-back drops what is left (Terminal::give_back).
   if (ending.kind == EndingKind::break_program) {
-    if (console.input_is_terminal) console.terminal.discard_input();
     write_message(console, message_key::break_text);
   } else if (ending.kind == EndingKind::run_time_error) {
     write_error_report(console, ending);
