@@ -7,7 +7,6 @@
 #include "services/editor/line_editor.h"
 #include "services/ending/run_ending.h"
 #include "services/input/key_reader.h"
-#include "services/keys/key_decoder.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -83,7 +82,7 @@ Key next_key(Console& console) {
   // Keys wait in the input while the terminal is too small to show them.
   follow_terminal(console, console.input_is_terminal);
   if (console.input_is_terminal) {
-    k = read_terminal_key(console.terminal, console.decoder);
+    k = read_terminal_key(console.terminal, console.reader);
   } else {
     const int byte = console.terminal.read_byte(-1);
     if (byte != input_end) k = key_from_stream_byte(static_cast<unsigned char>(byte));

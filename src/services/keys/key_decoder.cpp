@@ -26,11 +26,7 @@ void add(DecodedKeys& out, Key k) {
 }
 
 void reset(KeyDecoder& d) {
-  const std::array<Key, 2> queued = d.queued;
-  const int queued_count = d.queued_count;
   d = KeyDecoder{};
-  d.queued = queued;
-  d.queued_count = queued_count;
 }
 
 void start_sequence(KeyDecoder& d, char introducer) {

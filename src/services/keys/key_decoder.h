@@ -50,9 +50,6 @@ struct KeyDecoder {
   unsigned char next_low = 0x80;
   unsigned char next_high = 0xBF;
   bool alt = false;
-  // Keys decoded but not yet handed out by read_terminal_key.
-  std::array<Key, 2> queued{};
-  int queued_count = 0;
 };
 
 // The keys that one step completes: none, one, or two
