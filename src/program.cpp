@@ -86,8 +86,8 @@ class StartupRoom {
 };
 
 // The start-up: the arithmetic rules, then the game's data and the console,
-// or one of the early endings, which return their status at once, throwing
-// nothing.
+// or one of the early endings, which return their status at once (a report
+// they cannot write throws StreamFailure, which run catches).
 int start_run(Terminal& terminal) {
   // Arithmetic is done to nearest, ties to even; the traps of the arithmetic
   // rules are explicit checks where a value is stored or converted.
