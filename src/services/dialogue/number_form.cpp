@@ -126,7 +126,7 @@ char* write_exponent_form(const FormDigits& form, char* at) {
   const int power = form.last_power + form.count - 1;
   *at++ = 'E';
   *at++ = power < 0 ? '-' : '+';
-  return at + write_digits(static_cast<std::uint32_t>(std::abs(power)), 10, 2, at);
+  return at + write_digits<10>(static_cast<std::uint32_t>(std::abs(power)), 2, at);
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ std::size_t write_number_text(float value, char* out) {
   const bool whole =
       magnitude < 1e7f && static_cast<float>(static_cast<std::uint32_t>(magnitude)) == magnitude;
   if (whole) {
-    length += write_digits(static_cast<std::uint32_t>(magnitude), 10, 1, out + 1);
+    length += write_digits<10>(static_cast<std::uint32_t>(magnitude), out + 1);
   } else {
     length += write_form_digits(value, out + 1);
   }

@@ -22,7 +22,7 @@ constexpr int key_wait_pause_ms = 500;
 void write_address_part(Console& console, unsigned value) {
   std::array<char, longest_digits> text{};
   write_plain(console,
-              std::string_view(text.data(), write_digits(value & 0xFFFF, 16, 4, text.data())));
+              std::string_view(text.data(), write_digits<16>(value & 0xFFFF, 4, text.data())));
 }
 
 void write_message(Console& console, std::uint16_t key) {

@@ -33,9 +33,9 @@ constexpr int phantom_col = screen_width + 1;
 // `text`; returns how many were written. Room for any int.
 constexpr std::size_t longest_decimal = 11;
 std::size_t decimal(int n, char* text) {
-  if (n >= 0) return write_digits(static_cast<std::uint64_t>(n), 10, 1, text);
+  if (n >= 0) return write_digits<10>(static_cast<std::uint32_t>(n), text);
   text[0] = '-';
-  return 1 + write_digits(0 - static_cast<std::uint64_t>(n), 10, 1, text + 1);
+  return 1 + write_digits<10>(0 - static_cast<std::uint32_t>(n), text + 1);
 }
 
 void append_number(Terminal& out, int n) {
