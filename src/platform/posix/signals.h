@@ -22,8 +22,9 @@
 //   done (an ending's give-back is never undone by a continue). An ending
 //   handler marks the terminal given back before it lets its own signal
 //   through again, and that signal then ends the process at once.
-// - Who may change the signal mask: outside the handlers, only SignalsHeld;
-//   inside, the stop handler (the stop and the continue let through while
+// - Who may change the signal mask: outside the handlers, only SignalsHeld
+//   (and the wait made inside one, which lets the wake signals through for
+//   as long as it waits); inside, the stop handler (the stop and the continue let through while
 //   the process is stopped, the mask put back after) and an ending handler
 //   (its own signal let through, which ends the process).
 // - When the descriptor flags change: only in a handler's write, which turns
