@@ -11,6 +11,7 @@
 
 #include "program.h"
 #include "services/dialogue/number_form.h"
+#include "services/dialogue/number_text.h"
 #include "services/numeric/reals.h"
 #include "support/fake_terminal.h"
 

@@ -6,13 +6,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "services/terminal/key_decoder.h"
-#include "services/terminal/keys.h"
+#include "services/keys/key_decoder.h"
+#include "services/keys/keys.h"
 
 namespace {
 
+// One of the keys no byte stands for.
+bool is_byteless(korvale::Key k) {
+  return k >= korvale::Key::page_up && k <= korvale::Key::none;
+}
+
 bool is_known_key(korvale::Key k) {
-  return korvale::key::is_byte(k) || korvale::key::is_typed(k) || korvale::key::is_byteless(k);
+  return korvale::key::is_byte(k) || korvale::key::is_typed(k) || is_byteless(k);
 }
 
 }  // namespace

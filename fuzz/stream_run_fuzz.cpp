@@ -31,7 +31,6 @@ class StreamTerminal : public korvale::Terminal {
   bool take_repaint_request() override { return false; }
   void await_repaint_request(int) override {}
   korvale::TerminalSize size() override { return {}; }
-  bool is_linux_console() const override { return false; }
 
   std::string tail;  // the last bytes written
 

@@ -1,6 +1,6 @@
 // KORVALE: a disc-flipping board game, one human against the computer.
+#include "platform/posix/terminal_posix.h"
 #include "program.h"
-#include "services/terminal/terminal_posix.h"
 
 int main() {
   korvale::PosixTerminal terminal;

@@ -1,7 +1,7 @@
 // KORVALE in a web page: the same run on the page's terminal, whose host is
 // told the exit status once the run has ended.
+#include "platform/web/terminal_web.h"
 #include "program.h"
-#include "services/terminal/terminal_web.h"
 
 int main() {
   korvale::WebTerminal terminal;

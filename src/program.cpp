@@ -12,7 +12,7 @@
 #include "services/dialogue/shut_down.h"
 #include "services/ending/run_ending.h"
 #include "services/numeric/random.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -44,14 +44,9 @@ int run_game(Terminal& terminal, GameState& state, Console& console) {
       ending =
           RunEnding{EndingKind::run_time_error, error::internal_error, place::broken_invariant};
     }
-    try {
-      return shut_down(console, ending);
-    } catch (const std::bad_alloc&) {
-      // The ending needs no memory of its own; should anything still ask for
-      // some, the screen and the settings are given back all the same.
-      give_back_screen(console);
-      return run_ending_status;
-    }
+    // The ending needs no memory of its own: nothing in it throws
+    // std::bad_alloc.
+    return shut_down(console, ending);
   } catch (const StreamFailure& failure) {
     // The standard output or the wait for input failing ends the run from
     // wherever it happens, the endings included.
@@ -91,8 +86,8 @@ class StartupRoom {
 };
 
 // The start-up: the arithmetic rules, then the game's data and the console,
-// or one of the early endings, which return their status at once, throwing
-// nothing.
+// or one of the early endings, which return their status at once (a report
+// they cannot write throws StreamFailure, which run catches).
 int start_run(Terminal& terminal) {
   // Arithmetic is done to nearest, ties to even; the traps of the arithmetic
   // rules are explicit checks where a value is stored or converted.

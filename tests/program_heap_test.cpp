@@ -25,11 +25,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/terminal_posix.h"
 #include "program.h"
 #include "services/dialogue/ask_answer.h"
 #include "services/dialogue/console_writer.h"
 #include "services/terminal/terminal.h"
-#include "services/terminal/terminal_posix.h"
 
 namespace {
 
@@ -146,7 +146,6 @@ class FixedTerminal : public Terminal {
     take_event();
   }
   TerminalSize size() override { return size_; }
-  bool is_linux_console() const override { return false; }
 
   static constexpr int stuck_status = 99;
 

@@ -9,7 +9,6 @@
 #include <concepts>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
 #include "services/numeric/reals.h"
@@ -108,19 +107,4 @@ inline char symbol_of(const GameState& state, float value) {
 
 // The letter of column c (1..8).
 const std::string& column_letter(const GameState& state, float c);
-
-// Why a board breaks the game's invariants, for tests and checks.
-enum class BoardFault {
-  none,
-  border_not_empty,   // a border cell holds something other than 0
-  bad_cell_value,     // a playing square holds something other than -1, 0, +1
-  counts_do_not_add,  // computer_count + human_count != pieces_on_board
-  counts_off_board,   // the counts differ from the pieces actually on the board
-};
-
-// The first fault of the board and counts, or BoardFault::none.
-BoardFault board_fault(const GameState& state);
-bool board_is_ok(const GameState& state);
-std::string_view fault_name(BoardFault fault);
-
 }  // namespace korvale

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "game/game_state.h"
-#include "services/numeric/bit_cast.h"
 
 namespace korvale {
 

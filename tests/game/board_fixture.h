@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/board_check.h"
 #include "game/game_state.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"

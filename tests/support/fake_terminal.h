@@ -44,7 +44,7 @@ class FakeTerminal : public Terminal {
   bool take_repaint_request() override;
   void await_repaint_request(int timeout_ms) override;
   TerminalSize size() override { return terminal_size; }
-  bool is_linux_console() const override { return false; }
+  Dialect dialect() const override { return screen_dialect; }
 
   // Everything written so far, flushed or not.
   std::string written() const { return output + pending; }
@@ -72,6 +72,8 @@ class FakeTerminal : public Terminal {
   };
   void schedule_resize(std::size_t at, TerminalSize size) { resizes.push_back({at, size}); }
   TerminalSize terminal_size{25, 80};
+  // The dialect the screen takes, for the mirror to note at its start.
+  Dialect screen_dialect = Dialect::ecma48;
   std::vector<Resize> resizes;  // in the order they come
   std::size_t resizes_done = 0;
   bool repaint_requested = false;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/terminal/keys.h"
+#include "services/keys/keys.h"
 
 namespace korvale {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 
 namespace korvale::testing {
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "services/dialogue/number_form.h"
+#include "services/dialogue/number_text.h"
 #include "services/numeric/bit_cast.h"
 
 int main(int argc, char** argv) {

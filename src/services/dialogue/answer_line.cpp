@@ -6,7 +6,7 @@
 #include "services/dialogue/console_writer.h"
 #include "services/editor/line_editor.h"
 #include "services/ending/run_ending.h"
-#include "services/terminal/key_decoder.h"
+#include "services/input/key_reader.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -73,10 +73,8 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
   }
   const Position cursor = edit_position(view, console.screen, edit);
   move_output_to(console, std::max(cursor.row, 1), cursor.col);
-  mirror_show_cursor(console.mirror, console.terminal, console.screen.row,
-                     std::min(console.screen.col, screen_width),
-                     edit.insert ? CursorShape::insert : CursorShape::overwrite,
-                     console.terminal.is_linux_console());
+  mirror_show_cursor(console.mirror, console.terminal, console.screen.row, console.screen.col,
+                     edit.insert ? CursorShape::insert : CursorShape::overwrite);
 }
 
 Key next_key(Console& console) {
@@ -84,7 +82,7 @@ Key next_key(Console& console) {
   // Keys wait in the input while the terminal is too small to show them.
   follow_terminal(console, console.input_is_terminal);
   if (console.input_is_terminal) {
-    k = read_terminal_key(console.terminal, console.decoder);
+    k = read_terminal_key(console.terminal, console.reader);
   } else {
     const int byte = console.terminal.read_byte(-1);
     if (byte != input_end) k = key_from_stream_byte(static_cast<unsigned char>(byte));

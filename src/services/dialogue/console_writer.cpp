@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "services/screen/control_sequences.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -48,11 +49,9 @@ void write_line_end(Console& console) {
 }
 
 void write_beep(Console& console) {
-  if (console.output_is_terminal) {
-    mirror_bell(console.terminal);
-  } else {
-    console.terminal.append("\a");
-  }
+  // The same byte for either sink; neither the screen nor the stream column
+  // moves.
+  console.terminal.append(sequence::bell);
 }
 
 void write_plain(Console& console, std::string_view text) {

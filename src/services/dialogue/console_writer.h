@@ -10,9 +10,9 @@
 
 #include <string_view>
 
-#include "services/terminal/key_decoder.h"
-#include "services/terminal/screen.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/input/key_reader.h"
+#include "services/screen/screen.h"
+#include "services/screen/screen_mirror.h"
 
 namespace korvale {
 
@@ -27,8 +27,8 @@ struct Console {
   // The column of a standard output that is not a terminal: 1 after a line
   // end, one more after every other character written (the beep excepted).
   int stream_column = 1;
-  // Bytes of a terminal key sequence that is not complete yet.
-  KeyDecoder decoder;
+  // The keys typed at a terminal, as they are decoded.
+  KeyReader reader;
 
   // Ready to use: the two terminal flags are fixed from `t`, once for the
   // run.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "services/charset/digits.h"
 #include "services/numeric/bit_cast.h"
 
 namespace korvale {
@@ -125,9 +126,7 @@ char* write_exponent_form(const FormDigits& form, char* at) {
   const int power = form.last_power + form.count - 1;
   *at++ = 'E';
   *at++ = power < 0 ? '-' : '+';
-  *at++ = static_cast<char>('0' + std::abs(power) / 10);
-  *at++ = static_cast<char>('0' + std::abs(power) % 10);
-  return at;
+  return at + write_digits<10>(static_cast<std::uint32_t>(std::abs(power)), 2, at);
 }
 
 }  // namespace
@@ -185,19 +184,16 @@ std::size_t write_number_text(float value, char* out) {
   // A whole number below 10^7, every number the game prints among them, is
   // its own form: its digits, at most seven, without a point.
   const float magnitude = std::fabs(value);
-  const auto whole = static_cast<std::uint32_t>(magnitude < 1e7f ? magnitude : 0);
-  if (magnitude < 1e7f && static_cast<float>(whole) == magnitude) {
-    length = static_cast<std::size_t>(std::to_chars(out + 1, out + 8, whole).ptr - out);
+  // (The cast is made only below 10^7, where it is defined.)
+  const bool whole =
+      magnitude < 1e7f && static_cast<float>(static_cast<std::uint32_t>(magnitude)) == magnitude;
+  if (whole) {
+    length += write_digits<10>(static_cast<std::uint32_t>(magnitude), out + 1);
   } else {
     length += write_form_digits(value, out + 1);
   }
   out[length] = ' ';
   return length + 1;
-}
-
-std::string number_text(float value) {
-  char text[longest_number_text];
-  return std::string(text, write_number_text(value, text));
 }
 
 }  // namespace korvale

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <version>
 
 // Whether the standard library writes a float in scientific notation with a
@@ -17,22 +16,18 @@
 
 namespace korvale {
 
-// The whole number text of `value`: a minus sign for a negative value, a
-// blank for any other (zero included), the digits of the number form, and
-// one blank. The digits are the value cut to 7 significant digits, rounding
-// half up, trailing zeros dropped; fixed form when the power of ten e of the
-// last digit has |e| <= 7 and digits + e <= 7 (".5", "64", "1000000",
-// ".0000001"), otherwise the exponent form ("1E+07", "1.234568E+08",
-// "1E-08").
-std::string number_text(float value);
-
 // The longest number text: a sign, seven digits, the point, "E+38" and the
 // blank.
 inline constexpr std::size_t longest_number_text = 14;
 
-// The number text of `value` written at `out`, which has room for
-// longest_number_text characters; gives its length. number_text without a
-// string, for the printing of a number.
+// The whole number text of `value` written at `out`, which has room for
+// longest_number_text characters; gives its length. The text: a minus sign
+// for a negative value, a blank for any other (zero included), the digits of
+// the number form, and one blank. The digits are the value cut to 7
+// significant digits, rounding half up, trailing zeros dropped; fixed form
+// when the power of ten e of the last digit has |e| <= 7 and digits + e <= 7
+// (".5", "64", "1000000", ".0000001"), otherwise the exponent form ("1E+07",
+// "1.234568E+08", "1E-08").
 std::size_t write_number_text(float value, char* out);
 
 // The parts of the form, for the tests that hold them to each other.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "services/charset/digits.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
 #include "services/terminal/terminal.h"
@@ -17,20 +18,11 @@ namespace {
 // not end the process.
 constexpr int key_wait_pause_ms = 500;
 
-// Four upper-case hexadecimal digits, in place: an ending needs no memory
-// that the run might not have.
-std::array<char, 4> hex4(unsigned value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::array<char, 4> text{};
-  for (int i = 3; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = digits[value & 0xF];
-    value >>= 4;
-  }
-  return text;
-}
-
-std::string_view as_text(const std::array<char, 4>& digits) {
-  return {digits.data(), digits.size()};
+// Half of an error address: four upper-case hexadecimal digits.
+void write_address_part(Console& console, unsigned value) {
+  std::array<char, longest_digits> text{};
+  write_plain(console,
+              std::string_view(text.data(), write_digits<16>(value & 0xFFFF, 4, text.data())));
 }
 
 void write_message(Console& console, std::uint16_t key) {
@@ -46,9 +38,9 @@ void write_error_report(Console& console, const RunEnding& ending) {
   write_message(console, message_key::module);
   write_plain(console, module_name);
   write_message(console, message_key::at_address);
-  write_plain(console, as_text(hex4(static_cast<unsigned>(ending.where.unit))));
+  write_address_part(console, static_cast<unsigned>(ending.where.unit));
   write_plain(console, ":");
-  write_plain(console, as_text(hex4(ending.where.place)));
+  write_address_part(console, ending.where.place);
   write_line_end(console);
 }
 
@@ -103,8 +95,9 @@ void finish_screen(Console& console) {
 }  // namespace
 
 int shut_down(Console& console, const RunEnding& ending) {
+  // Keys typed before the ending do not count: the key wait drops them after
+  // its pause, and the give-back drops what is left (Terminal::give_back).
   if (ending.kind == EndingKind::break_program) {
-    if (console.input_is_terminal) console.terminal.discard_input();
     write_message(console, message_key::break_text);
   } else if (ending.kind == EndingKind::run_time_error) {
     write_error_report(console, ending);

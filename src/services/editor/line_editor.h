@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "services/terminal/keys.h"
+#include "services/keys/keys.h"
 
 namespace korvale {
 

@@ -50,11 +50,8 @@ inline constexpr Location broken_invariant{CodeUnit::game, 0x3301};
 namespace error {
 inline constexpr int illegal_function_call = 5;
 inline constexpr int overflow = 6;
-inline constexpr int out_of_memory = 7;
-inline constexpr int division_by_zero = 11;
 inline constexpr int type_mismatch = 13;
 inline constexpr int out_of_string_space = 14;
-inline constexpr int string_formula_too_complex = 16;
 inline constexpr int internal_error = 51;  // a broken invariant of the program itself
 inline constexpr int input_past_end_of_file = 62;
 }  // namespace error

@@ -35,9 +35,6 @@ Extended multiply(const Extended& a, const Extended& b);
 // go past the largest finite double.
 bool exceeds_double_range(const Extended& x);
 
-// Whether |x| >= (2 - 2^-24) * 2^127, the same for a single.
-bool exceeds_single_range(const Extended& x);
-
 // x rounded to a double, to nearest, ties to even, magnitudes below 2^-1022
 // to a multiple of 2^-1074 (a subnormal or zero, which keeps x's sign).
 // A magnitude past the double range gives an infinity; callers test
@@ -46,5 +43,10 @@ double to_double(const Extended& x);
 
 // x rounded to a single in the same way (multiples of 2^-149 below 2^-126).
 float to_single(const Extended& x);
+
+// For the tests, which hold the range to the rounding: whether |x| >=
+// (2 - 2^-24) * 2^127, the single's range as exceeds_double_range is the
+// double's. The program never needs it.
+bool exceeds_single_range(const Extended& x);
 
 }  // namespace korvale

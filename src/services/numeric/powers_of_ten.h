@@ -67,7 +67,9 @@ inline constexpr std::array<Extended, 19> reciprocal_powers_of_ten{{
     {0xFD00B897478238D1, -1127},  // 10^-320
 }};
 
-// The exponent n(k) of entry k.
+// For the test that recomputes the tables: the exponent n(k) of entry k, as
+// the comment at the top derives it. The numeric reading indexes the tables
+// by octal digits and never needs it.
 constexpr int power_of_ten_exponent(int k) {
   return k < 7 ? k + 1 : k < 14 ? 8 * (k - 6) : 64 * (k - 13);
 }

@@ -21,6 +21,11 @@ inline constexpr int input_timeout = -2;  // nothing arrived within the time giv
 // and running out does no harm, the wait is taken again.
 inline constexpr int idle_wait_ms = 3600 * 1000;
 
+// Which control sequences a terminal's screen takes: ECMA-48's, as xterm and
+// its kin take them, or the Linux virtual console's, whose cursor shapes are
+// its own (services/screen/control_sequences.h has both).
+enum class Dialect : unsigned char { ecma48, linux_console };
+
 // The size of the terminal the screen is drawn on, in character cells; 0 in
 // both when it is not known.
 struct TerminalSize {
@@ -30,7 +35,7 @@ struct TerminalSize {
 
 class Terminal {
  public:
-  virtual ~Terminal() = default;
+  virtual ~Terminal();
 
   // Whether the standard input and the standard output are terminals; fixed
   // for the run.
@@ -100,8 +105,10 @@ class Terminal {
   virtual void await_repaint_request(int timeout_ms) = 0;
   // The standard output terminal's current size.
   virtual TerminalSize size() = 0;
-  // The Linux virtual console, whose cursor-size sequence has a half block.
-  virtual bool is_linux_console() const = 0;
+  // The dialect of the standard output's screen, fixed for the run: the
+  // console takes it once. A platform whose screen is not the Linux console
+  // need not say.
+  virtual Dialect dialect() const { return Dialect::ecma48; }
 
  protected:
   // The wait behind read_byte, called with the output flushed and nothing

@@ -8,7 +8,7 @@
 
 #include "services/dialogue/console_writer.h"
 #include "services/ending/run_ending.h"
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 #include "support/expectations.h"
 #include "support/fake_terminal.h"
 #include "support/screen_rows.h"

@@ -22,7 +22,7 @@
 #include "services/dialogue/ask_answer.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "services/dialogue/number_form.h"
+#include "services/dialogue/number_text.h"
 #include "support/exact_number_text.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "services/dialogue/number_text.h"
 #include "support/exact_number_text.h"
 #include "support/float_bits.h"
 

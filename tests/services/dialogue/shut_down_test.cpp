@@ -7,7 +7,7 @@
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "services/terminal/terminal.h"
 #include "support/fake_terminal.h"
 
@@ -22,11 +22,11 @@ TEST(MessageTable, ErrorTexts) {
   const Case cases[] = {
       {error::illegal_function_call, "Illegal function call"},
       {error::overflow, "Overflow"},
-      {error::out_of_memory, "Out of memory"},
-      {error::division_by_zero, "Division by zero"},
+      {7, "Out of memory"},
+      {11, "Division by zero"},
       {error::type_mismatch, "Type mismatch"},
       {error::out_of_string_space, "Out of string space"},
-      {error::string_formula_too_complex, "String formula too complex"},
+      {16, "String formula too complex"},
       {error::input_past_end_of_file, "Input past end of file"},
       // Numbers this program never raises keep their texts too.
       {2, "Syntax error"},
@@ -201,7 +201,7 @@ TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
     mirror_start(console.mirror, terminal);
     write_plain(console, c.before);
     mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                       CursorShape::overwrite, false);
+                       CursorShape::overwrite);
     terminal.flush_fails = c.output_fails;
     EXPECT_EQ(stream_failure_ending(console, StreamFailure{StreamFailure::Stream::input, EISDIR}),
               255);

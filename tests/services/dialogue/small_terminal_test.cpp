@@ -14,7 +14,7 @@
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/shut_down.h"
 #include "services/ending/run_ending.h"
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
 
@@ -155,9 +155,9 @@ TEST_F(SmallTerminal, NothingOfTheModelGoesOutUntilTheTerminalIsLargeEnough) {
   write_line_end(large);
   write_plain(large, "? ");
   mirror_show_cursor(large.mirror, large_terminal, large.screen.row, large.screen.col,
-                     CursorShape::insert, false);
+                     CursorShape::insert);
   mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                     CursorShape::insert, false);
+                     CursorShape::insert);
   VtermScreen expected(25, 80);
   expected.feed(large_terminal.written());
 

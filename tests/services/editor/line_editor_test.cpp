@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/terminal/keys.h"
+#include "services/keys/keys.h"
 #include "support/key_literals.h"
 
 namespace korvale {

@@ -30,6 +30,12 @@ inline bool at_phantom(const Screen& screen) {
   return screen.col == screen_width + 1;
 }
 
+// The column a terminal's cursor stands in for the output column `col`: in
+// the full-row state, past the last column, it stays on the last.
+constexpr int cursor_column(int col) {
+  return col > screen_width ? screen_width : col;
+}
+
 // Puts `code` at the output position and moves right; from the full-row state
 // it first ends the line. Returns true when that line end scrolled.
 bool screen_put(Screen& screen, unsigned char code);

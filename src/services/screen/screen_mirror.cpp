@@ -10,15 +10,17 @@
 // controls that may move the cursor to another row, so the cursor is
 // addressed by row and column after each. Within a run of ordinary
 // characters nothing but the characters is written. The control sequences
-// are listed at the top of terminal_posix.cpp.
-#include "services/terminal/screen_mirror.h"
+// are those of control_sequences.h, in the terminal's dialect.
+#include "services/screen/screen_mirror.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "services/terminal/glyphs.h"
-#include "services/terminal/screen.h"
+#include "services/charset/digits.h"
+#include "services/charset/glyphs.h"
+#include "services/screen/control_sequences.h"
+#include "services/screen/screen.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -30,25 +32,34 @@ constexpr int phantom_col = screen_width + 1;
 // The decimal digits of `n`, a minus sign first when it is negative, into
 // `text`; returns how many were written. Room for any int.
 constexpr std::size_t longest_decimal = 11;
-std::size_t decimal(long long n, char* text) {
-  std::array<char, longest_decimal> digits{};
-  std::size_t count = 0;
-  const bool negative = n < 0;
-  unsigned long long magnitude =
-      negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 && count < digits.size());
-  std::size_t length = 0;
-  if (negative) text[length++] = '-';
-  while (count > 0) text[length++] = digits[--count];
-  return length;
+std::size_t decimal(int n, char* text) {
+  if (n >= 0) return write_digits<10>(static_cast<std::uint32_t>(n), text);
+  text[0] = '-';
+  return 1 + write_digits<10>(0 - static_cast<std::uint32_t>(n), text + 1);
 }
 
 void append_number(Terminal& out, int n) {
-  std::array<char, longest_decimal + 1> text{};
+  std::array<char, longest_decimal> text{};
   out.append(std::string_view(text.data(), decimal(n, text.data())));
+}
+
+// The real cursor is known to stand at (row, col).
+void know_cursor_at(ScreenMirror& mirror, int row, int col) {
+  mirror.known = true;
+  mirror.row_known = true;
+  mirror.row = row;
+  mirror.col = col;
+}
+
+// CUP to (row, col), the column left out when it is 1.
+void append_cursor_to(Terminal& out, int row, int col) {
+  out.append(sequence::introducer);
+  append_number(out, row);
+  if (col != 1) {
+    out.append(sequence::parameter_separator);
+    append_number(out, col);
+  }
+  out.append(sequence::cursor_to_final);
 }
 
 // Moves the real cursor to (row, col), col 1..80, in as few bytes as the
@@ -64,23 +75,16 @@ void move_cursor(ScreenMirror& mirror, Terminal& out, int row, int col) {
       // A backspace from the pending-wrap state is not the same everywhere.
       for (int i = 0; i < back; ++i) out.append('\b');
     } else {
-      out.append("\x1b[");
+      out.append(sequence::introducer);
       append_number(out, col);
-      out.append('G');
+      out.append(sequence::column_to_final);
     }
+  } else if (row == 1 && col == 1) {
+    out.append(sequence::cursor_home);
   } else {
-    out.append("\x1b[");
-    if (row != 1 || col != 1) append_number(out, row);
-    if (col != 1) {
-      out.append(';');
-      append_number(out, col);
-    }
-    out.append('H');
+    append_cursor_to(out, row, col);
   }
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = row;
-  mirror.col = col;
+  know_cursor_at(mirror, row, col);
 }
 
 // Writes `code` at the cursor, which stands at (row, col).
@@ -100,13 +104,9 @@ void put_at_cursor(ScreenMirror& mirror, Terminal& out, int col, unsigned char c
   }
 }
 
-void set_shape(ScreenMirror& mirror, Terminal& out, CursorShape shape, bool linux_console) {
+void set_shape(ScreenMirror& mirror, Terminal& out, CursorShape shape) {
   if (mirror.shape_set && mirror.shape == shape) return;
-  if (linux_console) {
-    out.append(shape == CursorShape::insert ? "\x1b[?4c" : "\x1b[?2c");
-  } else {
-    out.append(shape == CursorShape::insert ? "\x1b[1 q" : "\x1b[3 q");
-  }
+  out.append(sequence::cursor_shape(mirror.dialect, shape));
   mirror.shape_set = true;
   mirror.shape = shape;
 }
@@ -181,12 +181,11 @@ SizeNotice size_notice(TerminalSize size) {
 }
 
 void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
+  mirror.dialect = terminal.dialect();
   // Setting the region homes the cursor.
-  terminal.append("\x1b[1;24r\x1b[?25l");
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = 1;
-  mirror.col = 1;
+  terminal.append(sequence::region_text_window);
+  terminal.append(sequence::cursor_hidden);
+  know_cursor_at(mirror, 1, 1);
   mirror.cursor_visible = false;
   const TerminalSize size = terminal.size();
   if (!screen_fits(size)) mirror_show_notice(mirror, terminal, size);
@@ -208,38 +207,31 @@ void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int
   } else {
     move_cursor(mirror, terminal, to_row, 1);
   }
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = to_row;
-  mirror.col = 1;
+  know_cursor_at(mirror, to_row, 1);
 }
 
 void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
   if (mirror.stale) return;
   move_cursor(mirror, terminal, 1, 1);
-  terminal.append("\x1b[2J");
-}
-
-void mirror_bell(Terminal& terminal) {
-  terminal.append("\a");
+  terminal.append(sequence::erase_screen);
 }
 
 void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int col,
-                        CursorShape shape, bool linux_console) {
+                        CursorShape shape) {
   if (mirror.stale) {
     // Noted for the repaint.
     mirror.cursor_visible = true;
     mirror.shape = shape;
     return;
   }
-  move_cursor(mirror, terminal, row, col > screen_width ? screen_width : col);
-  set_shape(mirror, terminal, shape, linux_console);
-  if (!mirror.cursor_visible) terminal.append("\x1b[?25h");
+  move_cursor(mirror, terminal, row, cursor_column(col));
+  set_shape(mirror, terminal, shape);
+  if (!mirror.cursor_visible) terminal.append(sequence::cursor_shown);
   mirror.cursor_visible = true;
 }
 
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal) {
-  if (mirror.cursor_visible && !mirror.stale) terminal.append("\x1b[?25l");
+  if (mirror.cursor_visible && !mirror.stale) terminal.append(sequence::cursor_hidden);
   mirror.cursor_visible = false;
 }
 
@@ -247,13 +239,12 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   // The terminal may have lost the region (a resize) or the whole screen (a
   // stop): region, blank screen, every row's text without its trailing
   // blanks, then the cursor as it was.
-  terminal.append("\x1b[?25l\x1b[1;24r\x1b[2J");
+  terminal.append(sequence::cursor_hidden);
+  terminal.append(sequence::region_text_window);
+  terminal.append(sequence::erase_screen);
   mirror.stale = false;
   mirror.notice_rows = 0;
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = 1;
-  mirror.col = 1;
+  know_cursor_at(mirror, 1, 1);
   for (int r = 1; r <= screen_height; ++r) {
     const auto& cells = screen.cells[static_cast<std::size_t>(r - 1)];
     int length = screen_width;
@@ -263,24 +254,23 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
       put_at_cursor(mirror, terminal, c, cells[static_cast<std::size_t>(c - 1)]);
     }
   }
-  const int col = screen.col > screen_width ? screen_width : screen.col;
-  move_cursor(mirror, terminal, screen.row, col);
+  move_cursor(mirror, terminal, screen.row, cursor_column(screen.col));
   if (mirror.cursor_visible) {
     mirror.shape_set = false;
-    set_shape(mirror, terminal, mirror.shape, terminal.is_linux_console());
-    terminal.append("\x1b[?25h");
+    set_shape(mirror, terminal, mirror.shape);
+    terminal.append(sequence::cursor_shown);
   }
 }
 
 void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size) {
   // The whole screen scrolls again and is blank; each row of the notice is
   // placed by row and column, so nothing wraps or scrolls.
-  terminal.append("\x1b[?25l\x1b[r\x1b[2J");
+  terminal.append(sequence::cursor_hidden);
+  terminal.append(sequence::region_whole);
+  terminal.append(sequence::erase_screen);
   const SizeNotice notice = size_notice(size);
   for (int i = 0; i < notice.row_count; ++i) {
-    terminal.append("\x1b[");
-    append_number(terminal, i + 1);
-    terminal.append('H');
+    append_cursor_to(terminal, i + 1, 1);
     terminal.append(notice.row(i));
   }
   mirror.stale = true;
@@ -302,23 +292,16 @@ void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
   // The region reset homes the cursor; it goes back to the output position,
   // or to the start of the row under the notice (a line feed from its last
   // row, which scrolls when the notice fills the terminal).
-  terminal.append("\x1b[r");
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = 1;
-  mirror.col = 1;
+  terminal.append(sequence::region_whole);
+  know_cursor_at(mirror, 1, 1);
   if (mirror.stale) {
-    if (mirror.notice_rows > 1) {
-      terminal.append("\x1b[");
-      append_number(terminal, mirror.notice_rows);
-      terminal.append('H');
-    }
+    if (mirror.notice_rows > 1) append_cursor_to(terminal, mirror.notice_rows, 1);
     terminal.append('\n');
   } else {
-    move_cursor(mirror, terminal, row, col > screen_width ? screen_width : col);
+    move_cursor(mirror, terminal, row, cursor_column(col));
   }
-  if (mirror.shape_set) terminal.append(terminal.is_linux_console() ? "\x1b[?0c" : "\x1b[0 q");
-  terminal.append("\x1b[?25h");
+  if (mirror.shape_set) terminal.append(sequence::default_cursor_shape(mirror.dialect));
+  terminal.append(sequence::cursor_shown);
   mirror.shape_set = false;
   mirror.cursor_visible = true;
 }

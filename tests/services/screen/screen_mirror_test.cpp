@@ -1,13 +1,13 @@
-#include "services/terminal/screen_mirror.h"
+#include "services/screen/screen_mirror.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "services/charset/glyphs.h"
 #include "services/dialogue/console.h"
 #include "services/dialogue/console_writer.h"
-#include "services/terminal/glyphs.h"
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 #include "support/fake_terminal.h"
 #include "support/vterm_screen.h"
 
@@ -164,7 +164,7 @@ TEST_F(EightBitMirrorTest, GlyphsLeaveTheRestOfTheScreenInPlace) {
     write_char(console, c);
     write_char(console, 'Z');
     mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                       CursorShape::overwrite, false);
+                       CursorShape::overwrite);
     // Drawn as written, and drawn again whole.
     for (const char* how : {"written", "repainted"}) {
       SCOPED_TRACE(how);
@@ -216,7 +216,7 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.col);
-    mirror_show_cursor(console.mirror, terminal, step.row, step.col, step.shape, false);
+    mirror_show_cursor(console.mirror, terminal, step.row, step.col, step.shape);
     sync();
     EXPECT_TRUE(screen.cursor_visible);
     EXPECT_EQ(screen.cursor_shape, step.vterm_shape);
@@ -229,10 +229,11 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
 }
 
 TEST_F(MirrorTest, LinuxConsoleCursorSizes) {
+  terminal.screen_dialect = Dialect::linux_console;
   start();
-  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::insert, true);
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::insert);
   EXPECT_NE(sync().find("\x1b[?4c"), std::string::npos);  // lower half block
-  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite, true);
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite);
   EXPECT_NE(sync().find("\x1b[?2c"), std::string::npos);  // underline
 }
 
@@ -241,7 +242,7 @@ TEST_F(MirrorTest, LinuxConsoleCursorSizes) {
 TEST_F(MirrorTest, FinishGivesTheScreenBack) {
   start("\x1b[25;1HSTATUS");
   print_text(console, "THANKS", LineEnd::end);
-  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::insert, false);
+  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::insert);
   mirror_hide_cursor(console.mirror, terminal);
   mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
   const std::string tail = sync();
@@ -263,7 +264,7 @@ TEST_F(MirrorTest, RepaintRedrawsTheModel) {
   write_char(console, 1);
   print_text(console, "ABC", LineEnd::stay);
   mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                     CursorShape::insert, false);
+                     CursorShape::insert);
   sync();
   // The terminal loses everything: the screen, the region, the cursor state.
   screen.feed("\x1b[r\x1b[2J\x1b[?25h\x1b[4 q\x1b[10;10Hjunk");
@@ -327,15 +328,15 @@ TEST_F(MirrorTest, BytesWritten) {
     }
   }
   // Moving the cursor back a little on its row is backspaces; further, CHA.
-  mirror_show_cursor(console.mirror, terminal, 4, 1, CursorShape::overwrite, false);
+  mirror_show_cursor(console.mirror, terminal, 4, 1, CursorShape::overwrite);
   sync();
   print_text(console, "ABCDEFGHIJ", LineEnd::stay);
   sync();
-  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite, false);
+  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\b\b");
-  mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite, false);
+  mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[2G");
-  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite, false);
+  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[2H");
 }
 

@@ -1,11 +1,12 @@
-#include "services/terminal/key_decoder.h"
+#include "services/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "services/terminal/keys.h"
+#include "services/input/key_reader.h"
+#include "services/keys/keys.h"
 #include "support/fake_terminal.h"
 #include "support/key_literals.h"
 
@@ -279,7 +280,7 @@ TEST(KeyDecoder, LongSequencesAreSwallowedWithCountersAtTheirCaps) {
 TEST(KeyDecoder, ReadTerminalKey) {
   testing::FakeTerminal terminal("\x1b[Da\x1b\r\x1b");
   terminal.stdin_is_terminal = true;
-  KeyDecoder decoder;
+  KeyReader decoder;
   std::vector<Key> keys;
   for (int i = 0; i < 5; ++i) keys.push_back(read_terminal_key(terminal, decoder).value());
   EXPECT_EQ(keys, (std::vector<Key>{Key::left, 'a'_key, Key::escape, Key::enter, Key::escape}));
@@ -287,7 +288,7 @@ TEST(KeyDecoder, ReadTerminalKey) {
   EXPECT_EQ(read_terminal_key(terminal, decoder), Key::none);
 
   testing::FakeTerminal closed("b\x1b");
-  KeyDecoder second;
+  KeyReader second;
   EXPECT_EQ(read_terminal_key(closed, second), 'b'_key);
   EXPECT_EQ(read_terminal_key(closed, second), Key::escape);
   EXPECT_EQ(read_terminal_key(closed, second), std::nullopt);

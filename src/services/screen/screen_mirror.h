@@ -8,13 +8,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "services/screen/control_sequences.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
 
 struct Screen;
-
-enum class CursorShape { overwrite, insert };
 
 struct ScreenMirror {
   // Where the real terminal's cursor is known to stand; known is false after
@@ -36,6 +35,8 @@ struct ScreenMirror {
   // to show.
   bool stale = false;
   int notice_rows = 0;
+  // The terminal's dialect, taken once by mirror_start.
+  Dialect dialect = Dialect::ecma48;
 };
 
 // Whether a terminal holds the screen: 80 columns and the 24 rows of the
@@ -59,8 +60,9 @@ struct SizeNotice {
 };
 SizeNotice size_notice(TerminalSize size);
 
-// Start of the run at a terminal: scrolling region rows 1..24, cursor hidden;
-// on a terminal too small for the screen, the size notice.
+// Start of the run at a terminal: the terminal's dialect noted, scrolling
+// region rows 1..24, cursor hidden; on a terminal too small for the screen,
+// the size notice.
 void mirror_start(ScreenMirror& mirror, Terminal& terminal);
 // The character `code` now stands at (row, col).
 void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsigned char code);
@@ -68,11 +70,10 @@ void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsi
 void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int to_row,
                      bool scrolled);
 void mirror_clear(ScreenMirror& mirror, Terminal& terminal);
-void mirror_bell(Terminal& terminal);
-// Shows the cursor at (row, col) (a col past the last column stays on it) in
-// the shape of the editing mode; hides it.
+// Shows the cursor at (row, col) (a col past the last column stays on it,
+// cursor_column) in the shape of the editing mode; hides it.
 void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int col,
-                        CursorShape shape, bool linux_console);
+                        CursorShape shape);
 void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal);
 // Draws the whole 80x25 model again (after a resize or a continue).
 void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& screen);

@@ -7,9 +7,6 @@
 
 namespace korvale {
 
-// The Unicode code point of the glyph of `code`; 0 shows as a blank.
-char32_t glyph_code_point(unsigned char code);
-
 // The glyph of `code` as UTF-8 (one to three bytes).
 std::string_view glyph_utf8(unsigned char code);
 

@@ -68,10 +68,6 @@ constexpr bool is_typed(Key k) {
   const unsigned base = static_cast<unsigned>(Key::typed_base);
   return value >= base && value < base + 0x100;
 }
-// One of the keys no byte stands for.
-constexpr bool is_byteless(Key k) {
-  return k >= Key::page_up && k <= Key::none;
-}
 // The code a byte key stands for, or the code a typed key types.
 constexpr unsigned char code_of(Key k) {
   return static_cast<unsigned char>(static_cast<unsigned>(k) & 0xFF);

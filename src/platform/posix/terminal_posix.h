@@ -1,6 +1,15 @@
 // The real terminal: the standard input and output of the process, and when
-// they are terminals, the terminal's settings (termios), its signals and its
-// size changes. See terminal_posix.cpp for the control sequences written here.
+// they are terminals, the terminal's settings (raw_mode.h), its signals
+// (signals.h, with the invariants of the handlers) and its size changes; the
+// foreground rule (job_control.h). One per process: the handlers' state is
+// file-level.
+//
+// The foreground. The terminal is the program's only while its process group
+// is the terminal's foreground group. Continued in the background (`bg`, or
+// a continue signal while the shell has the terminal), the program changes
+// nothing: the first time it would draw or read it stops, as the kernel stops
+// a job that reads its terminal from the background, and takes the terminal
+// again, repainting it, once a continue finds it in the foreground.
 #pragma once
 
 #include <poll.h>
@@ -11,6 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/posix/signals.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -54,10 +64,9 @@ class PosixTerminal : public Terminal {
   void await_repaint_request(int timeout_ms) override;
   // TIOCGWINSZ on the standard output; unknown when it is not a terminal.
   TerminalSize size() override;
-  bool is_linux_console() const override { return linux_console_; }
-
-  // Room for a signal number, whatever the platform numbers its signals to.
-  static constexpr std::size_t signal_slots = NSIG;
+  // The Linux console when the screen (or, without one, the input) is its
+  // virtual console; noted once, at construction.
+  Dialect dialect() const override { return dialect_; }
 
  protected:
   // A wait with timeout_ms >= 0 also ends early, with input_timeout, when the
@@ -68,8 +77,22 @@ class PosixTerminal : public Terminal {
   int wait_byte(int timeout_ms) override;
 
  private:
+  // take_over's steps: the settings noted and raw mode made of them, the
+  // suspend character, the descriptors the handlers look at; the texts and
+  // the session the handlers need, noted before they are installed.
+  void note_terminal();
   void lend_input();
   void take_back_lent_input();
+  // Drops the input read in and not handed out, and the terminal's own
+  // queue of typed-ahead keys.
+  void drop_typed_ahead();
+  // wait_byte's two cases: a byte already read in (handed out, or the
+  // suspend character taken), and an empty buffer (filled by a wait and a
+  // read). Each returns what wait_byte returns, or again when it is to look
+  // once more.
+  static constexpr int again = -3;
+  int take_read_byte(int timeout_ms);
+  int read_more(int timeout_ms, std::int64_t deadline);
   // Writes out the buffer; false after a write error (its errno in
   // output_error_). Never throws: give_back uses it too.
   bool write_out();
@@ -89,6 +112,9 @@ class PosixTerminal : public Terminal {
   // when the wait has a timeout and so ends now, for the caller to take the
   // repaint request; a wait without one goes on.
   bool woken(int timeout_ms);
+  // The now_ms() value at which a wait of timeout_ms ends; -1 (no limit) when
+  // timeout_ms is negative.
+  std::int64_t deadline_after(int timeout_ms);
   // One wait in ppoll on `fds` (none: for a wake-up signal only) until
   // `deadline`, a now_ms() value (-1: no limit), the wake-up signals let
   // through. Nothing is waited for when `flag` is set. cannot_poll: the
@@ -107,7 +133,7 @@ class PosixTerminal : public Terminal {
 
   bool input_terminal_ = false;
   bool output_terminal_ = false;
-  bool linux_console_ = false;
+  Dialect dialect_ = Dialect::ecma48;
   bool taken_over_ = false;
   bool output_failed_ = false;
   int output_error_ = 0;
@@ -127,14 +153,8 @@ class PosixTerminal : public Terminal {
   std::array<unsigned char, 4096> input_;
   std::size_t input_at_ = 0;
   std::size_t input_length_ = 0;
-  // The signal handling found at take_over, put back by give_back; handled_
-  // marks the signals whose handling take_over changed.
-  std::array<struct sigaction, signal_slots> previous_actions_{};
-  std::array<bool, signal_slots> handled_{};
-  stack_t previous_signal_stack_{};
-  // The resize and continue signals, held back while a wait is set up so
-  // that it cannot miss one.
-  sigset_t wake_signals_{};
+  // The signal handling found at take_over, put back by give_back.
+  HandlerSet handlers_{};
 };
 
 }  // namespace korvale

@@ -21,7 +21,7 @@
 // that the program stays one synchronous loop while the page goes on.
 // The control sequences written are the screen mirror's (xterm's, which the
 // page's emulator takes); this file adds none.
-#include "services/terminal/terminal_web.h"
+#include "platform/web/terminal_web.h"
 
 #include <emscripten.h>
 

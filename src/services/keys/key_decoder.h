@@ -1,7 +1,8 @@
 // Decoding of the bytes a terminal sends into the keys of keys.h. The decoder
 // is a pure state machine fed one byte at a time, with the time it arrived;
 // a lone Esc is told from the start of a key's sequence by the time that
-// passes without a further byte. read_terminal_key drives it from a Terminal.
+// passes without a further byte. It knows no terminal: the reader that waits
+// for the bytes is read_terminal_key (services/input/key_reader.h).
 //
 // It splits the bytes into control bytes, UTF-8 characters (the glyphs of
 // the character set, glyphs.h), Esc with a character (Alt), and ESC [ (CSI)
@@ -11,13 +12,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
-#include "services/terminal/keys.h"
+#include "services/keys/keys.h"
 
 namespace korvale {
-
-class Terminal;
 
 // How long after a byte of an unfinished sequence the decoder settles it: a
 // lone Esc becomes the Esc key.
@@ -52,9 +50,6 @@ struct KeyDecoder {
   unsigned char next_low = 0x80;
   unsigned char next_high = 0xBF;
   bool alt = false;
-  // Keys decoded but not yet handed out by read_terminal_key.
-  std::array<Key, 2> queued{};
-  int queued_count = 0;
 };
 
 // The keys that one step completes: none, one, or two
@@ -77,11 +72,5 @@ DecodedKeys key_decoder_timeout(KeyDecoder& decoder, std::int64_t now_ms, bool f
 // Milliseconds until key_decoder_timeout would settle the pending sequence;
 // -1 when nothing is pending.
 int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms);
-
-// Waits for and returns the next key typed at the terminal, or nothing when
-// the terminal has closed. A wait cut short by the terminal (a resize, a
-// continue after a stop) returns Key::none, so that the caller can take
-// the repaint request and call again.
-std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder);
 
 }  // namespace korvale

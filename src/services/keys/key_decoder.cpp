@@ -1,13 +1,12 @@
-#include "services/terminal/key_decoder.h"
+#include "services/keys/key_decoder.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 
-#include "services/terminal/glyphs.h"
-#include "services/terminal/key_table.h"
-#include "services/terminal/keys.h"
-#include "services/terminal/terminal.h"
+#include "services/charset/glyphs.h"
+#include "services/keys/key_table.h"
+#include "services/keys/keys.h"
 
 namespace korvale {
 
@@ -27,11 +26,7 @@ void add(DecodedKeys& out, Key k) {
 }
 
 void reset(KeyDecoder& d) {
-  const std::array<Key, 2> queued = d.queued;
-  const int queued_count = d.queued_count;
   d = KeyDecoder{};
-  d.queued = queued;
-  d.queued_count = queued_count;
 }
 
 void start_sequence(KeyDecoder& d, char introducer) {
@@ -272,42 +267,6 @@ int key_decoder_wait_ms(const KeyDecoder& decoder, std::int64_t now_ms) {
   if (decoder.state == KeyDecoder::State::ground) return -1;
   const std::int64_t left = decoder.last_byte_ms + escape_timeout_ms - now_ms;
   return static_cast<int>(std::clamp<std::int64_t>(left, 0, escape_timeout_ms));
-}
-
-namespace {
-
-void queue(KeyDecoder& decoder, const DecodedKeys& keys) {
-  for (int i = 0; i < keys.count && decoder.queued_count < static_cast<int>(decoder.queued.size());
-       ++i) {
-    decoder.queued[static_cast<std::size_t>(decoder.queued_count++)] =
-        keys.keys[static_cast<std::size_t>(i)];
-  }
-}
-
-}  // namespace
-
-std::optional<Key> read_terminal_key(Terminal& terminal, KeyDecoder& decoder) {
-  for (;;) {
-    if (decoder.queued_count > 0) {
-      const Key k = decoder.queued[0];
-      decoder.queued[0] = decoder.queued[1];
-      --decoder.queued_count;
-      return k;
-    }
-    const int wait = key_decoder_wait_ms(decoder, terminal.now_ms());
-    const int byte = terminal.read_byte(wait < 0 ? idle_wait_ms : wait);
-    if (byte == input_end) {
-      const DecodedKeys last = key_decoder_timeout(decoder, terminal.now_ms(), true);
-      if (last.count == 0) return std::nullopt;
-      queue(decoder, last);
-    } else if (byte == input_timeout) {
-      if (wait < 0) return Key::none;
-      queue(decoder, key_decoder_timeout(decoder, terminal.now_ms()));
-    } else {
-      queue(decoder,
-            key_decoder_feed(decoder, static_cast<unsigned char>(byte), terminal.now_ms()));
-    }
-  }
 }
 
 }  // namespace korvale

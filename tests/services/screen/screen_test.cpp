@@ -1,4 +1,4 @@
-#include "services/terminal/screen.h"
+#include "services/screen/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "services/terminal/keys.h"
+#include "services/keys/keys.h"
 
 namespace korvale {
 

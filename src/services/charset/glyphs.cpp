@@ -1,4 +1,4 @@
-#include "services/terminal/glyphs.h"
+#include "services/charset/glyphs.h"
 
 #include <array>
 #include <cstddef>
@@ -85,10 +85,6 @@ constexpr LookAlike look_alikes[] = {
 };
 
 }  // namespace
-
-char32_t glyph_code_point(unsigned char code) {
-  return code_page[code];
-}
 
 std::string_view glyph_utf8(unsigned char code) {
   const Utf8& glyph = encoded[code];

@@ -1,6 +1,7 @@
-#include "services/terminal/key_table.h"
+#include "services/keys/key_table.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace korvale {
 
@@ -33,6 +34,28 @@ int modifier_bits(int param) {
   return param > 1 ? param - 1 : 0;
 }
 
+// The key each named key is alone and with Ctrl: one row a name, in the
+// order of Named, up to the keypad's middle; Key::other where keys.h names
+// no such key.
+struct NamedKey {
+  Key alone;
+  Key with_ctrl;
+};
+constexpr NamedKey named_keys[] = {
+    {Key::up, Key::other},                  // up
+    {Key::down, Key::other},                // down
+    {Key::left, Key::ctrl_left},            // left
+    {Key::right, Key::ctrl_right},          // right
+    {Key::home, Key::ctrl_home},            // home
+    {Key::end, Key::ctrl_end},              // end
+    {Key::insert, Key::other},              // insert
+    {Key::delete_key, Key::other},          // delete_key
+    {Key::page_up, Key::ctrl_page_up},      // page_up
+    {Key::page_down, Key::ctrl_page_down},  // page_down
+    {Key::other, Key::other},               // begin
+};
+static_assert(std::size(named_keys) == static_cast<std::size_t>(Named::begin) + 1);
+
 // The key that `named` is with its modifiers. Shift is part of the name only
 // of Tab and the function keys; Alt makes any other named key one not named
 // in keys.h; Ctrl names the Ctrl keys there, and any other with Ctrl is not
@@ -44,48 +67,8 @@ Key key_for(Named named, int modifiers, int number = 0) {
   }
   if (named == Named::back_tab) return Key::shift_tab;
   if ((modifiers & alt_bits) != 0) return Key::other;
-  if ((modifiers & ctrl_bit) != 0) {
-    switch (named) {
-      case Named::left:
-        return Key::ctrl_left;
-      case Named::right:
-        return Key::ctrl_right;
-      case Named::home:
-        return Key::ctrl_home;
-      case Named::end:
-        return Key::ctrl_end;
-      case Named::page_up:
-        return Key::ctrl_page_up;
-      case Named::page_down:
-        return Key::ctrl_page_down;
-      default:
-        return Key::other;
-    }
-  }
-  switch (named) {
-    case Named::up:
-      return Key::up;
-    case Named::down:
-      return Key::down;
-    case Named::left:
-      return Key::left;
-    case Named::right:
-      return Key::right;
-    case Named::home:
-      return Key::home;
-    case Named::end:
-      return Key::end;
-    case Named::insert:
-      return Key::insert;
-    case Named::delete_key:
-      return Key::delete_key;
-    case Named::page_up:
-      return Key::page_up;
-    case Named::page_down:
-      return Key::page_down;
-    default:
-      return Key::other;
-  }
+  const NamedKey& row = named_keys[static_cast<std::size_t>(named)];
+  return (modifiers & ctrl_bit) != 0 ? row.with_ctrl : row.alone;
 }
 
 // The keys CSI n ~ numbers (also with rxvt's ^ $ @ finals).

@@ -48,7 +48,6 @@ class WebTerminal : public Terminal {
   bool take_repaint_request() override { return false; }
   void await_repaint_request(int timeout_ms) override;
   TerminalSize size() override { return {25, 80}; }
-  bool is_linux_console() const override { return false; }
 
   // Tells the host the run has ended with `status`.
   void report_exit(int status);
