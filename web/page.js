@@ -1,6 +1,11 @@
 // The page: an 80x25 terminal that fills the window, the program on it, and
 // play-again once a run has ended.
 import { KorvaleHost, startRun, utf8Bytes } from './korvale-host.js';
+import { loadPage } from './loader.js';
+import { keepOffline } from './offline.js';
+
+const compiled = loadPage();
+keepOffline();
 
 const rows = 25;
 const cols = 80;
@@ -91,9 +96,6 @@ document.addEventListener('click', event => {
 });
 
 let host = null;
-const compiled = fetch('korvale.wasm')
-  .then(response => response.arrayBuffer())
-  .then(bytes => WebAssembly.compile(bytes));
 
 async function play() {
   again.hidden = true;

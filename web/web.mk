@@ -1,10 +1,13 @@
 # The program in a web page (included by the Makefile).
 #   make web           builds $(BUILD)/web: index.html, korvale.js, korvale.wasm,
-#                      xterm.js and xterm.css
-#   make web-run       serves $(BUILD)/web on 127.0.0.1 (WEB_PORT) and prints the
-#                      address
-#   make web-dist      $(BUILD)/korvale-web.tar.gz, the same bytes from any
-#                      clone of the same commit
+#                      xterm.js and xterm.css (each named by its content), the
+#                      manifest, its icons and the service worker; and
+#                      $(BUILD)/korvale.html, the page in one file
+#   make web-run       serves $(BUILD)/web with its compressed twins on
+#                      127.0.0.1 (WEB_PORT) and prints the address
+#   make web-dist      every file of $(BUILD)/web with its gzip and brotli twins,
+#                      and $(BUILD)/korvale-web.tar.gz of them with korvale.html,
+#                      the same bytes from any clone of the same commit
 #   make web-test      the node tests and the browser test
 # `make test` runs the node tests too whenever emscripten is installed.
 WEB_PORT ?= 8080
@@ -35,17 +38,18 @@ web: web-npm
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web
-	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT)
+	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT) $(BUILD)/korvale.html
 
-web-run: web
+web-run: web-dist
 	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
 
 # Sorted names, one owner, the commit's time on every file, gzip without a
 # name or time of its own.
 web-dist: web
+	@node web/compress.mjs $(WEB_OUT)
 	@epoch=$$(git log -1 --format=%ct 2>/dev/null || echo 0); \
 	tar --sort=name --mtime=@$$epoch --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
-	  -C $(BUILD) -cf - web | gzip -9n > $(BUILD)/korvale-web.tar.gz
+	  -C $(BUILD) -cf - web korvale.html | gzip -9n > $(BUILD)/korvale-web.tar.gz
 	@echo "$(BUILD)/korvale-web.tar.gz: $$(sha256sum < $(BUILD)/korvale-web.tar.gz | cut -c1-64)"
 
 # The native program and the pseudo-terminal replay beside it, the web build
