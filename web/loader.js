@@ -109,6 +109,8 @@ export function loadPage() {
   const fault = startFault();
   if (fault !== null) throw new PageFault(fault);
   return compileModule().then(module => {
+    // A page stopped meanwhile (its styles) stays so.
+    if (document.body.classList.contains('stopped')) throw new PageFault(statusLine().textContent);
     loading = false;
     statusLine().hidden = true;
     return module;
