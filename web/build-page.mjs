@@ -1,11 +1,10 @@
 // Lays out the page's folder, and the same page in one file:
-//   - OUT_DIR: index.html with the page's script inline and a
+//   - OUT_DIR: index.html with the page's script and xterm.js inline and a
 //     Content-Security-Policy that lets it load nothing but its inline
 //     scripts and the files beside it: the program's korvale.js and
-//     korvale.wasm, xterm.js with its CSS (each named by its content, so
-//     that no cache pairs the files of two builds), the web app manifest
-//     and its icons, and the service worker that keeps the build for
-//     offline play;
+//     korvale.wasm, xterm.js's CSS (each named by its content, so that no
+//     cache pairs the files of two builds), the web app manifest and its
+//     icons, and the service worker that keeps the build for offline play;
 //   - ONE_FILE (optional): the page with every file inside it, the module
 //     in base64, for opening from disk.
 //   node web/build-page.mjs PROGRAM_DIR OUT_DIR [ONE_FILE]
@@ -25,7 +24,7 @@ if (!programDir || !outDir) {
 // of this script or of the file it reads, never to be passed over.
 function replaced(text, pattern, by, what) {
   let matched = false;
-  const result = text.replace(pattern, (...match) => {
+  const result = text[typeof pattern === 'string' ? 'replaceAll' : 'replace'](pattern, (...match) => {
     matched = true;
     return typeof by === 'function' ? by(...match) : by;
   });
@@ -54,7 +53,6 @@ const xtermJs = replaced(fs.readFileSync(path.join(xterm, 'lib', 'xterm.js'), 'u
                          /\n\/\/# sourceMappingURL=.*\n?$/, '\n', 'xterm.js');
 // The files named by their content: name.HASH.ext.
 const named = [
-  ['XTERM_JS', 'xterm.js', xtermJs],
   ['XTERM_CSS', 'xterm.css', fs.readFileSync(path.join(xterm, 'css', 'xterm.css'))],
   ['KORVALE_JS', 'korvale.js', fs.readFileSync(path.join(programDir, 'korvale.js'))],
   ['KORVALE_WASM', 'korvale.wasm', fs.readFileSync(path.join(programDir, 'korvale.wasm'))],
@@ -83,8 +81,14 @@ const policy = (html, own) => [
   "form-action 'none'",
 ].join('; ');
 
-const template = replaced(fs.readFileSync(path.join(here, 'index.html'), 'utf8'),
-                          '@SCRIPT@', () => script, 'index.html');
+// A script or style put inside its element, which its text must not close.
+const inside = (text, name) => {
+  if (/<\/(script|style)|<!--/i.test(text)) throw new Error(`build-page: ${name} cannot go inline`);
+  return text;
+};
+const template = replaced(replaced(fs.readFileSync(path.join(here, 'index.html'), 'utf8'),
+                                   '@SCRIPT@', () => inside(script, 'page.js'), 'index.html'),
+                          '@XTERM_JS@', () => inside(xtermJs, 'xterm.js'), 'index.html');
 
 // The page in its folder: the files by their names; the build named by all
 // that it holds.
@@ -106,13 +110,8 @@ for (const file of [{ name: 'index.html', data: html }, ...named, manifest, ...i
   fs.writeFileSync(path.join(outDir, file.name), file.data, { mode: 0o644 });
 }
 
-// The page in one file: each file's tag becomes the file itself. A script or
-// style is put inside its element, which its text must not close.
+// The page in one file: each file's tag becomes the file itself.
 if (oneFile) {
-  const inside = (text, name) => {
-    if (/<\/(script|style)|<!--/i.test(text)) throw new Error(`build-page: ${name} cannot go inline`);
-    return text;
-  };
   const file = key => named.find(f => f.key === key);
   const svg = icons.find(i => i.name.endsWith('.svg'));
   let one = template;
@@ -125,10 +124,9 @@ if (oneFile) {
   one = replaced(one, /<link rel="stylesheet" href="@XTERM_CSS@" id="xterm-css">/, () =>
     `<style id="xterm-css">${inside(String(file('XTERM_CSS').data), 'xterm.css')}</style>`,
   'index.html');
-  for (const key of ['XTERM_JS', 'KORVALE_JS']) {
-    one = replaced(one, new RegExp(`<script src="@${key}@"( id="[\\w-]+")></script>`), (_, id) =>
-      `<script${id}>${inside(String(file(key).data), file(key).name)}</script>`, 'index.html');
-  }
+  one = replaced(one, /<link rel="preload" href="@\w+@" as="\w+">\n/g, '', 'index.html');
+  one = replaced(one, /<script src="@KORVALE_JS@"( id="[\w-]+")><\/script>/, (_, id) =>
+    `<script${id}>${inside(String(file('KORVALE_JS').data), 'korvale.js')}</script>`, 'index.html');
   one = replaced(one, '@CSP@', () => policy(one, false), 'index.html');
   one = replaced(one, '@BUILD@', build, 'index.html');
   fs.writeFileSync(oneFile, one, { mode: 0o644 });

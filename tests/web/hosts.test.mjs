@@ -26,7 +26,7 @@ const faults = [
     says: /terminal's stylesheet xterm\.\w+\.css did not apply: a host must serve \.css files as text\/css/ },
   { name: 'the scripts served as text/plain under nosniff',
     host: { types: { '.js': 'text/plain' }, headers: { 'X-Content-Type-Options': 'nosniff' } },
-    says: /terminal's script xterm\.\w+\.js did not run: a host must serve \.js files as text\/javascript/ },
+    says: /program's script korvale\.\w+\.js did not run: a host must serve \.js files as text\/javascript/ },
   { name: 'a policy of the host that blocks the inline scripts',
     host: { headers: { 'Content-Security-Policy': "default-src 'self'" } }, noScript: true,
     says: /KORVALE's scripts did not run: a Content-Security-Policy of the host blocks them/ },
