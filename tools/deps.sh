@@ -14,7 +14,7 @@
 #   tools/deps.sh bench  what tools/bench-startup.sh needs: hyperfine, valgrind,
 #                        GNU time and the static C library
 #   tools/deps.sh web    what `make web` and its tests need: emscripten, the
-#                        browser of the browser test, and node with npm when
+#                        browsers of the browser tests, and node with npm when
 #                        there is no node on PATH
 # The build dependencies are listed once, in debian/control; dpkg-checkbuilddeps
 # says which are missing (all but debhelper, the packaging tool, which only
@@ -30,7 +30,7 @@ deb_packages=(lintian)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
 bench_packages=(hyperfine valgrind time libc6-dev python3)
 # A node installed from elsewhere serves as well as Debian's; its npm with it.
-web_packages=(cmake make emscripten chromium)
+web_packages=(cmake make emscripten chromium firefox-esr)
 command -v node > /dev/null || web_packages+=(nodejs)
 command -v npm > /dev/null || web_packages+=(npm)
 

@@ -8,7 +8,8 @@
 #   make web-dist      every file of $(BUILD)/web with its gzip and brotli twins,
 #                      and $(BUILD)/korvale-web.tar.gz of them with korvale.html,
 #                      the same bytes from any clone of the same commit
-#   make web-test      the node tests and the browser test
+#   make web-test      the node tests and the browser tests (chromium and
+#                      firefox-esr)
 # `make test` runs the node tests too whenever emscripten is installed.
 WEB_PORT ?= 8080
 WEB_BUILD = $(BUILD)/wasm
@@ -74,13 +75,13 @@ web-node-test: web web-npm-dev
 	@KORVALE_WASM=$(WEB_BUILD)/web python3 tests/model/differential.py tests/web/korvale-wasm \
 	  --sessions $(WEB_SESSIONS) --seed 11 --keep $(BUILD)/web-model-failures
 
-# The page in Debian's chromium, when the browser test is there.
+# The page in Debian's chromium and firefox-esr: every test of tests/web
+# but the node tests above, a few at a time (each runs its browsers).
+WEB_BROWSER_TESTS = $(filter-out $(WEB_NODE_TESTS),$(sort $(wildcard tests/web/*.test.mjs)))
 web-browser-test: web web-npm-dev
-	@if [ -f tests/web/browser.test.mjs ]; then \
-	  { [ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
-	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error); } && \
-	  KORVALE_WEB=$(WEB_OUT) node --test tests/web/browser.test.mjs; \
-	else echo "tests/web/browser.test.mjs is not there: no browser test"; fi
+	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+	@KORVALE_WEB=$(WEB_OUT) node --test --test-concurrency=$(JOBS) $(WEB_BROWSER_TESTS)
 
 web-test: web-node-test web-browser-test
 
