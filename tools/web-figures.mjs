@@ -50,7 +50,7 @@ const figure = (name, value, unit, goal, within) => {
 
 // Every file of the page's folder, by its path in it.
 const filesOf = dir => fs.readdirSync(dir, { recursive: true }).map(String).sort()
-  .filter(name => fs.statSync(path.join(dir, name)).isFile());
+  .filter(name => fs.statSync(path.join(dir, name)).isFile() && !/\.(gz|br)$/.test(name));
 // The program's files, named by their content.
 const programFiles = dir => filesOf(dir).filter(name => /^korvale\.\w+\.(js|wasm)$/.test(name));
 
