@@ -22,9 +22,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { compress } from '../web/compress.mjs';
 import { launchBrowser, repoRoot, serve, webDir } from '../tests/web/browser_page.mjs';
-import { links, throttledLoad } from '../tests/web/throttled_load.mjs';
+import { links, pageCopies, throttledLoad } from '../tests/web/throttled_load.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -224,11 +223,10 @@ async function pages(dir) {
 // medians of a few.
 async function slowLinks(dir, visits = 3) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-twins-'));
-  const twins = path.join(scratch, 'web');
-  fs.cpSync(dir, twins, { recursive: true });
-  compress(twins);
+  const copies = pageCopies(dir, scratch);
   const chromium = await launchBrowser('chromium');
-  const servers = { compressed: await serve({ '/': twins }), plain: await serve({ '/': dir }) };
+  const servers = { compressed: await serve({ '/': copies.compressed }),
+    plain: await serve({ '/': copies.plain }) };
   try {
     const question = (await throttledQuestion(chromium.browser, servers.plain));
     for (const link of Object.keys(links)) {

@@ -11,10 +11,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { compress } from '../../web/compress.mjs';
 import { launchBrowser, serve, webDir } from './browser_page.mjs';
 import { questions } from './golden_game.mjs';
-import { links, throttledLoad } from './throttled_load.mjs';
+import { links, pageCopies, throttledLoad } from './throttled_load.mjs';
 
 describe('the page on a slow link', () => {
   let scratch;
@@ -23,11 +22,9 @@ describe('the page on a slow link', () => {
 
   before(async () => {
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-throttled-'));
-    const twins = path.join(scratch, 'web');
-    fs.cpSync(webDir(), twins, { recursive: true });
-    compress(twins);
-    servers.plain = await serve({ '/': webDir() });
-    servers.compressed = await serve({ '/': twins });
+    const copies = pageCopies(webDir(), scratch);
+    servers.plain = await serve({ '/': copies.plain });
+    servers.compressed = await serve({ '/': copies.compressed });
     browser = await launchBrowser('chromium');
   });
 

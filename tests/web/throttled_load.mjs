@@ -2,13 +2,27 @@
 // (Network.emulateNetworkConditions), in a browser context of its own (no
 // cache, no service worker): when the first paint came and what it showed,
 // and when the first question stood on the screen.
+import fs from 'node:fs';
+import path from 'node:path';
 import { PredefinedNetworkConditions } from 'puppeteer-core';
+import { compress } from '../../web/compress.mjs';
 
 // DevTools' presets: its "3G" is puppeteer's "Slow 3G".
 export const links = {
   'Slow 4G': PredefinedNetworkConditions['Slow 4G'],
   '3G': PredefinedNetworkConditions['Slow 3G'],
 };
+
+// Two copies of the page's folder in `scratch`: its files alone (`plain`),
+// and with their compressed twins (`compressed`), whatever `dir` holds.
+export function pageCopies(dir, scratch) {
+  const copies = { plain: path.join(scratch, 'plain'), compressed: path.join(scratch, 'compressed') };
+  for (const copy of Object.values(copies)) {
+    fs.cpSync(dir, copy, { recursive: true, filter: from => !/\.(gz|br)$/.test(from) });
+  }
+  compress(copies.compressed);
+  return copies;
+}
 
 // Milliseconds from the start of the navigation: `paint`, the first
 // contentful paint, with `loadingLine` whether the loading line was all the
