@@ -101,7 +101,6 @@ for (const kind of ['chromium', 'firefox']) {
     }
 
     for (const fault of faults) {
-      if (fault.browser && kind === 'firefox') continue;
       it(`says why with ${fault.name}`, async () => {
         const { page, close } = await open(fault);
         try {
