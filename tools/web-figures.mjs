@@ -5,6 +5,11 @@
 //     terminal emulator and no program                           <= 1.3
 //   - key to echo in the page / a page whose script echoes the key
 //     itself, to the echo parsed and to the echo drawn           <= 1.2
+//   - a first visit under DevTools' throttling, with the files'
+//     compressed twins: the first paint (the loading line) on
+//     "Slow 4G"                                                  <= 1 s
+//     and the first question there                               <= 2 s
+//     (on "3G", and without the twins, the same, reported)
 //   - `make web` on two cores (taskset -c 0,1), cold in a fresh clone, and
 //     warm: again with nothing changed, and after one source file changed
 // Loads and keys are medians over many, the two pages taken in turn, in the
@@ -18,6 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launchBrowser, repoRoot, serve, webDir } from '../tests/web/browser_page.mjs';
+import { links, pageCopies, throttledLoad } from '../tests/web/throttled_load.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -41,10 +47,16 @@ const figure = (name, value, unit, goal, within) => {
   rows.push({ name, value, unit, goal, within });
 };
 
+// Every file of the page's folder, by its path in it.
+const filesOf = dir => fs.readdirSync(dir, { recursive: true }).map(String).sort()
+  .filter(name => fs.statSync(path.join(dir, name)).isFile() && !/\.(gz|br)$/.test(name));
+// The program's files, named by their content.
+const programFiles = dir => filesOf(dir).filter(name => /^korvale\.\w+\.(js|wasm)$/.test(name));
+
 // The transfer sizes: each file as a server sends it gzipped.
 function sizes(dir) {
-  const program = ['korvale.js', 'korvale.wasm'].map(n => gzipSize(path.join(dir, n)));
-  const all = fs.readdirSync(dir).map(n => gzipSize(path.join(dir, n)));
+  const program = programFiles(dir).map(n => gzipSize(path.join(dir, n)));
+  const all = filesOf(dir).map(n => gzipSize(path.join(dir, n)));
   const sum = list => list.reduce((a, b) => a + b, 0);
   figure('program .js + .wasm, gzip', kb(sum(program)), 'KB', '<= 100 KB', kb(sum(program)) <= 100);
   figure(`whole folder (${all.length} files), gzip`, kb(sum(all)), 'KB', '<= 250 KB',
@@ -52,11 +64,12 @@ function sizes(dir) {
 }
 
 // The same page without the program: the page's own HTML, its styles and
-// help line, xterm.js and its CSS; its script opens the same terminal and
-// writes the first question's screen itself, and echoes every key itself.
+// help line, xterm.js (inside it) and its CSS; its script opens the same
+// terminal and writes the first question's screen itself, and echoes every
+// key itself.
 function controlPage(dir, firstScreen) {
   const control = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-control-'));
-  for (const name of ['xterm.js', 'xterm.css']) {
+  for (const name of filesOf(dir).filter(n => /^xterm\.\w+\.css$/.test(n))) {
     fs.copyFileSync(path.join(dir, name), path.join(control, name));
   }
   const script = `
@@ -65,13 +78,15 @@ const terminal = new Terminal({ rows: 25, cols: 80, scrollback: 0, convertEol: t
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   cursorStyle: 'underline' });
 window.korvale = { terminal };
+document.getElementById('status').hidden = true;
 terminal.open(document.getElementById('screen'));
 terminal.onData(data => terminal.write(data));
 terminal.focus();
 terminal.write(${JSON.stringify(firstScreen)});`;
   const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8')
     .replace(/<meta http-equiv="Content-Security-Policy"[^>]*>\n?/, '')
-    .replace(/<script src="korvale\.js"><\/script>\n?/, '')
+    .replace(/<link rel="preload" [^>]*href="korvale\.[^>]*>\n?/g, '')
+    .replace(/<script src="korvale\.\w+\.js"[^>]*><\/script>\n?/, '')
     .replace(/<script type="module">[\s\S]*<\/script>/, () => `<script type="module">${script}</script>`);
   fs.writeFileSync(path.join(control, 'index.html'), html);
   return control;
@@ -82,6 +97,8 @@ terminal.write(${JSON.stringify(firstScreen)});`;
 async function loadTime(browser, url, question) {
   const page = await browser.newPage();
   await page.setCacheEnabled(false);
+  // Every load from the host, as the first visit is.
+  await page.setBypassServiceWorker(true);
   await page.setViewport({ width: 1280, height: 800 });
   await page.goto(url, { waitUntil: 'domcontentloaded' });
   const shown = await page.waitForFunction(text => {
@@ -202,6 +219,54 @@ async function pages(dir) {
   }
 }
 
+// A first visit on each slow link, with the compressed twins and without:
+// medians of a few.
+async function slowLinks(dir, visits = 3) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-twins-'));
+  const copies = pageCopies(dir, scratch);
+  const chromium = await launchBrowser('chromium');
+  const servers = { compressed: await serve({ '/': copies.compressed }),
+    plain: await serve({ '/': copies.plain }) };
+  try {
+    const question = (await throttledQuestion(chromium.browser, servers.plain));
+    for (const link of Object.keys(links)) {
+      for (const files of ['compressed', 'plain']) {
+        const seen = [];
+        for (let i = 0; i < visits; ++i) {
+          seen.push(await throttledLoad(chromium.browser,
+            `http://127.0.0.1:${servers[files].address().port}/`, links[link], question));
+        }
+        const paint = median(seen.map(s => s.paint));
+        const first = median(seen.map(s => s.question));
+        const goals = link === 'Slow 4G' && files === 'compressed';
+        const shown = seen.every(s => s.loadingLine);
+        figure(`${link}, files ${files}: first paint${shown ? ', the loading line' : ', NO loading line'}`,
+               paint, 'ms', goals ? '<= 1000' : '', goals ? paint <= 1000 && shown : (shown ? null : false));
+        figure(`${link}, files ${files}: first question`, first, 'ms', goals ? '<= 2000' : '',
+               goals ? first <= 2000 : null);
+      }
+    }
+  } finally {
+    await chromium.close();
+    for (const server of Object.values(servers)) server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// The first question as the program draws it, its trailing blanks dropped.
+async function throttledQuestion(browser, server) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const question = await (await page.waitForFunction(() => {
+    const terminal = window.korvale?.terminal;
+    const lines = terminal ? [...Array(terminal.rows).keys()]
+      .map(y => terminal.buffer.active.getLine(y).translateToString(true).trimEnd()) : [];
+    return lines.find(line => line.endsWith('?'));
+  }, { polling: 5, timeout: 10000 })).jsonValue();
+  await page.close();
+  return question;
+}
+
 // Seconds of `make web` on cores 0 and 1.
 function makeWeb(dir) {
   const start = process.hrtime.bigint();
@@ -227,6 +292,7 @@ function builds() {
 const dir = webDir();
 sizes(dir);
 await pages(dir);
+await slowLinks(dir);
 if (build) builds();
 
 const width = Math.max(...rows.map(r => r.name.length));

@@ -7,6 +7,11 @@ import { makeReader } from './reader.js';
 import { setUpKeypad } from './keypad.js';
 import { fitFontToRoom } from './layout.js';
 import { raiseFieldKeyboard, takeFieldText } from './soft-input.js';
+import { loadPage } from './loader.js';
+import { keepOffline } from './offline.js';
+
+const compiled = loadPage();
+keepOffline();
 
 const rows = 25;
 const cols = 80;
@@ -62,9 +67,6 @@ document.addEventListener('click', event => {
 
 let host = null;
 askBeforeLeaving(() => host !== null);
-const compiled = fetch('korvale.wasm')
-  .then(response => response.arrayBuffer())
-  .then(bytes => WebAssembly.compile(bytes));
 
 // One run at a time, however often play-again is asked for.
 async function play() {

@@ -1,13 +1,17 @@
 # The program in a web page (included by the Makefile).
 #   make web           builds $(BUILD)/web: index.html, korvale.js, korvale.wasm,
-#                      xterm.js and xterm.css
-#   make web-run       serves $(BUILD)/web on 127.0.0.1 (WEB_PORT) and prints the
-#                      address
-#   make web-dist      $(BUILD)/korvale-web.tar.gz, the same bytes from any
-#                      clone of the same commit
+#                      xterm.js and xterm.css (each named by its content), the
+#                      manifest, its icons and the service worker; and
+#                      $(BUILD)/korvale.html, the page in one file
+#   make web-run       serves $(BUILD)/web with its compressed twins on
+#                      127.0.0.1 (WEB_PORT) and prints the address
+#   make web-dist      every file of $(BUILD)/web with its gzip and brotli twins,
+#                      and $(BUILD)/korvale-web.tar.gz of them with korvale.html,
+#                      the same bytes from any clone of the same commit
 #   make web-test      the web tests (CTest's label web: the node tests, the
 #                      numeric tests and model sessions under node, the browser
-#                      tests), after installing and building what they need
+#                      tests in chromium and firefox-esr), after installing and
+#                      building what they need
 # `make test` builds what the web tests need too whenever emscripten is
 # installed, and runs them with the rest of the suite.
 WEB_PORT ?= 8080
@@ -41,18 +45,19 @@ web: web-npm
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web
-	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT)
+	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT) $(BUILD)/korvale.html
 
-web-run: web
+web-run: web-dist
 	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
 
 # Sorted names, one owner, the sources' time on every file (the commit's, in
 # a clone or a tarball of it: tools/source-epoch.sh), gzip without a name or
 # time of its own.
 web-dist: web
+	@node web/compress.mjs $(WEB_OUT)
 	@epoch=$$(tools/source-epoch.sh); \
 	tar --sort=name --mtime=@$$epoch --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
-	  -C $(BUILD) -cf - web | gzip -9n > $(BUILD)/korvale-web.tar.gz
+	  -C $(BUILD) -cf - web korvale.html | gzip -9n > $(BUILD)/korvale-web.tar.gz
 	@echo "$(BUILD)/korvale-web.tar.gz: $$(sha256sum < $(BUILD)/korvale-web.tar.gz | cut -c1-64)"
 
 # What the web tests need beside the page: its tests' node packages, the

@@ -1,4 +1,5 @@
-// The page in headless chromium, played as a player plays it: real key
+// The page in headless chromium (or firefox-esr: KORVALE_BROWSER, and
+// browser-firefox.test.mjs), played as a player plays it: real key
 // events for a whole game (its answers those of a golden transcript, typed
 // with the editing keys), the screens, the cursor and its shape and the bell
 // checked on the way, the last screen against the transcript's; the play-again
@@ -9,17 +10,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, readScreen, repoRoot, serve, waitScreen, webDir } from './browser_page.mjs';
+import { browserKind, launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { answers, questions, transcriptLines } from './golden_game.mjs';
 
-const transcript = path.join(repoRoot, 'tests', 'transcripts', 'best_strategy_full_game');
-const answers = fs.readFileSync(`${transcript}.in`, 'latin1').split(/\r\n?|\n/).slice(0, -1);
-const transcriptLines = fs.readFileSync(`${transcript}.out`, 'latin1').split(/\r?\n/);
-// Each answer is echoed after its question: the question is its line less
-// the answer.
-const questions = transcriptLines.filter(line => /\? /.test(line))
-  .map((line, i) => line.slice(0, line.length - answers[i].length));
-const shots = path.resolve(process.env.KORVALE_SCREENSHOTS ??
-  path.join(path.dirname(webDir()), 'web-screenshots'));
+// Firefox's in a folder of their own.
+const shots = path.join(path.resolve(process.env.KORVALE_SCREENSHOTS ??
+  path.join(path.dirname(webDir()), 'web-screenshots')), browserKind() === 'firefox' ? 'firefox' : '');
 
 const trimmed = rows => {
   const shown = rows.map(row => row.trimEnd());
@@ -139,7 +135,7 @@ async function assertFills(page, ms = 2000) {
   return shown;
 }
 
-describe('the page in a browser', () => {
+describe(`the page in ${browserKind()}`, () => {
   let server;
   let chromium;
   let page;

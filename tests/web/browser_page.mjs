@@ -1,6 +1,7 @@
 // The page in a real browser, for the browser test and the figures: Debian's
-// chromium, headless, driven by puppeteer-core, on pages served from
-// 127.0.0.1. Nothing here downloads a browser or fetches from elsewhere.
+// chromium (over the DevTools protocol) or firefox-esr (over WebDriver BiDi),
+// headless, driven by puppeteer-core, on pages served from 127.0.0.1.
+// Nothing here downloads a browser or fetches from elsewhere.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -34,8 +35,40 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH: `tools/deps.sh web` installs it (or set KORVALE_CHROMIUM)');
 }
 
-// A headless chromium with a profile of its own, removed again by close().
-export async function launchBrowser() {
+// The browser the tests run in: KORVALE_BROWSER, chromium or firefox
+// (chromium when unset).
+export function browserKind() {
+  const kind = process.env.KORVALE_BROWSER ?? 'chromium';
+  if (kind !== 'chromium' && kind !== 'firefox') {
+    throw new Error(`KORVALE_BROWSER is ${kind}: chromium or firefox`);
+  }
+  return kind;
+}
+
+// KORVALE_FIREFOX, else Debian's firefox-esr.
+export function firefoxPath() {
+  const file = process.env.KORVALE_FIREFOX ?? '/usr/bin/firefox-esr';
+  if (!fs.existsSync(file)) {
+    throw new Error(`no ${file}: \`tools/deps.sh web\` installs firefox-esr (or set KORVALE_FIREFOX)`);
+  }
+  return file;
+}
+
+// A headless firefox-esr with a profile of its own (puppeteer's, removed by
+// close()), with the one setting the tests must have as a player has it:
+// puppeteer's profile lets a file:// page read the files beside it, which a
+// default firefox refuses.
+async function launchFirefox() {
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath(),
+    protocol: 'webDriverBiDi', headless: true,
+    extraPrefsFirefox: { 'security.fileuri.strict_origin_policy': true } });
+  return { browser, kind: 'firefox', close: () => browser.close() };
+}
+
+// A headless browser of `kind` (browserKind() when not given), closed with
+// its profile by close().
+export async function launchBrowser(kind = browserKind()) {
+  if (kind === 'firefox') return launchFirefox();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvale-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`];
@@ -45,6 +78,7 @@ export async function launchBrowser() {
     pipe: true });
   return {
     browser,
+    kind: 'chromium',
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
