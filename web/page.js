@@ -79,12 +79,14 @@ async function play() {
     write: bytes => terminal.write(bytes),
     errorLine: text => console.error(text),
     waiting: () => announcer.waiting(),
-    ended: status => {
+    // The run has ended once the terminal has drawn all it wrote: only then
+    // can play-again clear the screen.
+    ended: status => terminal.write(new Uint8Array(0), () => {
       korvale.status = status;
       host = null;
       again.hidden = false;
       announcer.ended(again.textContent);
-    },
+    }),
   });
   await startRun(createKorvale, await compiled, host);
 }

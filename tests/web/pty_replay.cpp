@@ -14,6 +14,10 @@
 // rows, then the cursor (row, column, shown, shape), the bells and the exit
 // status. The status of the replay itself is 1 when a wait ran out of time
 // or the program took no more keys.
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -84,7 +88,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PROGRAM STEPS OUTPUT SCREEN\n", argv[0]);
     return 2;
   }
-  PtySession session(argv[1], 25, 80);
+  // A new terminal's settings, but for the signal keys and the echo: the
+  // closing break of a scenario may come after a game that ended by itself,
+  // when the terminal is back in these settings, and there it must stay an
+  // unread byte. With the signal keys on, the terminal would echo it,
+  // interrupt and drop the output the replay has not read yet.
+  korvale::testing::PtyOptions options;
+  {
+    int master = -1;
+    int slave = -1;
+    struct termios settings {};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+        tcgetattr(slave, &settings) != 0) {
+      std::perror("openpty");
+      return 2;
+    }
+    close(master);
+    close(slave);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
+    options.settings = settings;
+  }
+  PtySession session(argv[1], 25, 80, options);
   bool done = play(session, argv[2]);
   int status = -1;
   const std::int64_t deadline = korvale::testing::now_ms() + wait_ms;
