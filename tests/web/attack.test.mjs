@@ -6,7 +6,7 @@
 //   node --test tests/web/attack.test.mjs    (KORVALE_WEB: the page's folder)
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { breakAndEnd, launchBrowser, serve, waitScreen, webDir } from './browser_page.mjs';
 
 const strategy = 'SHOULD I PLAY MY BEST STRATEGY?';
 const rowText = screen => screen.rows[screen.y].trimEnd();
@@ -131,15 +131,7 @@ describe('the page under attack', () => {
   it('starts one run for two play-again clicks in one task', async () => {
     const { page, errors } = await openPage();
     await page.keyboard.press('Enter');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyC');
-    await page.keyboard.up('Control');
-    await waitScreen(page, 'the key wait', s => s.rows.some(row => row.startsWith('Hit any key')));
-    for (const deadline = Date.now() + 10000; (await readScreen(page)).status === null;) {
-      assert.ok(Date.now() < deadline, 'the run did not end');
-      await page.keyboard.press('KeyQ');
-      await new Promise(resolve => setTimeout(resolve, 50));
-    }
+    await breakAndEnd(page);
     await page.waitForSelector('#again:not([hidden])', { timeout: 5000 });
     await page.evaluate(() => {
       const again = document.getElementById('again');

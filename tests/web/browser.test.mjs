@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { browserKind, launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { browserKind, launchBrowser, pressBreak, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
 import { answers, questions, transcriptLines } from './golden_game.mjs';
 
 // Firefox's in a folder of their own.
@@ -70,12 +70,6 @@ async function settle(read, holds, ms) {
     if (holds(value) || Date.now() > deadline) return value;
     await new Promise(resolve => setTimeout(resolve, 10));
   }
-}
-
-async function breakKey(page) {
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
 }
 
 // A fresh run: its first question alone on the screen, nothing ended yet.
@@ -227,7 +221,7 @@ describe(`the page in ${browserKind()}`, () => {
     await page.keyboard.press('Enter');
     await waitScreen(page, `"${questions[1]}"`, s => rowText(s) === questions[1].trimEnd());
     await page.keyboard.type('X');
-    await breakKey(page);
+    await pressBreak(page);
     const waiting = await waitScreen(page, 'the key wait',
       s => s.rows[s.y - 1]?.trimEnd() === `${questions[1]}X*Break*` &&
         s.rows[s.y] === 'Hit any key to return to system');

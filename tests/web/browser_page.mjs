@@ -120,3 +120,27 @@ export async function waitScreen(page, what, holds, ms = 10000) {
     await new Promise(resolve => setTimeout(resolve, 10));
   }
 }
+
+// Ctrl-C typed: the break.
+export async function pressBreak(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+}
+
+// At the key wait: a key, again until the run has ended (keys typed during
+// the wait's pause are dropped).
+export async function endAtKeyWait(page) {
+  for (const deadline = Date.now() + 10000; (await readScreen(page)).status === null;) {
+    if (Date.now() > deadline) throw new Error('the run did not end after the key wait');
+    await page.keyboard.press('KeyQ');
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+}
+
+// The break, its key wait, and the run ended.
+export async function breakAndEnd(page) {
+  await pressBreak(page);
+  await waitScreen(page, 'the key wait', s => s.rows.some(row => row.startsWith('Hit any key')));
+  await endAtKeyWait(page);
+}

@@ -4,7 +4,7 @@
 //   node --test tests/web/controls.test.mjs    (KORVALE_WEB: the page's folder)
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { breakAndEnd, launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
 
 const strategy = 'SHOULD I PLAY MY BEST STRATEGY? ';
 const rowText = screen => screen.rows[screen.y].trimEnd();
@@ -19,17 +19,6 @@ const controls = page => page.evaluate(() => [...document.querySelectorAll('butt
   .filter(e => !window.korvale.terminal.element.contains(e) && e.getClientRects().length > 0)
   .map(e => e.id));
 
-async function breakAndEnd(page) {
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
-  await waitScreen(page, 'the key wait', s => s.rows.some(row => row.startsWith('Hit any key')));
-  for (const deadline = Date.now() + 10000; (await readScreen(page)).status === null;) {
-    assert.ok(Date.now() < deadline, 'the run did not end');
-    await page.keyboard.press('KeyQ');
-    await new Promise(resolve => setTimeout(resolve, 50));
-  }
-}
 
 describe('the page from the keyboard', () => {
   let server;

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, readScreen, repoRoot, serve, waitScreen, webDir } from './browser_page.mjs';
+import { endAtKeyWait, launchBrowser, pressBreak, repoRoot, serve, waitScreen, webDir } from './browser_page.mjs';
 
 const transcript = path.join(repoRoot, 'tests', 'transcripts', 'best_strategy_full_game');
 const answers = fs.readFileSync(`${transcript}.in`, 'latin1').split(/\r\n?|\n/).slice(0, -1);
@@ -173,15 +173,9 @@ describe('the page for a screen reader', () => {
 
   it('tells the break written after the keys, the key wait, and the end of the run', async () => {
     await page.keyboard.type('X');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyC');
-    await page.keyboard.up('Control');
+    await pressBreak(page);
     await waitAnnouncement(page, 'the break', ['*Break*', 'Hit any key to return to system']);
-    for (const deadline = Date.now() + 10000; (await readScreen(page)).status === null;) {
-      assert.ok(Date.now() < deadline, 'the run did not end');
-      await page.keyboard.press('KeyQ');
-      await new Promise(resolve => setTimeout(resolve, 50));
-    }
+    await endAtKeyWait(page);
     await waitAnnouncement(page, 'the end of the run', ['Play again (Enter)']);
   });
 });
