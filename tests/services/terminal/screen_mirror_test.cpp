@@ -315,6 +315,12 @@ TEST_F(MirrorTest, BytesWritten) {
        "A\xe2\x98\xba\x1b[4;3H"
        "B"},
       {"the beep", [](Console& c) { write_beep(c); }, "\a"},
+      {"a repaint: region, blank screen, each row from its first column, the cursor back",
+       [](Console& c) { mirror_repaint(c.mirror, c.terminal, c.screen); },
+       "\x1b[?25l\x1b[1;24r\x1b[2JHELLO\x1b[3H"
+       "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+       "\x1b[4HA\xe2\x98\xba\x1b[4;3H"
+       "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
