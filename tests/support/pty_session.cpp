@@ -248,6 +248,12 @@ struct termios PtySession::settings() const {
   return t;
 }
 
+int PtySession::unread_input() const {
+  int count = -1;
+  ioctl(slave_, FIONREAD, &count);
+  return count;
+}
+
 void PtySession::resize(int rows, int cols) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);

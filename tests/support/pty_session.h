@@ -74,6 +74,9 @@ class PtySession {
   WriteCounts write_counts() const;
   // The terminal's settings as the program sees them.
   struct termios settings() const;
+  // How many bytes typed at the terminal wait in its input, read by no one
+  // (FIONREAD): what a shell would read next.
+  int unread_input() const;
   // The flags of the open file the program's standard streams share
   // (O_NONBLOCK among them), as F_GETFL gives them.
   int descriptor_flags() const;
