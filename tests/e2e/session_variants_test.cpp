@@ -1,15 +1,20 @@
 // The program started in sessions other than the plain one the other tests
-// give it: with signals held in the mask it inherits, on a terminal that is
-// not its controlling terminal, and under a job-control shell that takes the
-// keys typed after the suspend key.
+// give it: with signals held in the mask it inherits or ignored, with keys
+// typed before it starts, on a terminal that is not its controlling
+// terminal, and under a job-control shell that takes the keys typed after
+// the suspend key; and what a stop from outside leaves.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "support/game_player.h"
 #include "support/pty_session.h"
@@ -23,17 +28,33 @@ std::string move_row(const std::string& line) {
   return std::string(move_question) + " " + line;
 }
 
+// A new terminal's own settings.
+struct termios new_terminal_settings() {
+  int master = -1;
+  int slave = -1;
+  struct termios t {};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
+  tcgetattr(slave, &t);
+  close(master);
+  close(slave);
+  return t;
+}
+
 class SessionVariants : public ::testing::Test, public GamePlayer {
  protected:
   SessionVariants() : GamePlayer(KORVALE_BINARY, 10000) {}
 };
 
-// Signals held in the mask the program inherits: a resize during an answer
-// is still seen and draws the screen again; Ctrl-C is still a key.
-TEST_F(SessionVariants, SignalsHeldInTheInheritedMask) {
+// Signals held in the mask the program inherits, or ignored at its start: a
+// resize during an answer is still seen and draws the screen again, and so
+// does a continue after a stop from outside; Ctrl-C is still a key.
+enum class Disturbance { resize, stop_and_continue };
+
+TEST_F(SessionVariants, SignalsHeldOrIgnoredBeforeTheStart) {
   struct Case {
     const char* name;
     void (*in_child)();
+    Disturbance disturbance;
   };
   const Case cases[] = {
       {"the resize signal held",
@@ -42,13 +63,24 @@ TEST_F(SessionVariants, SignalsHeldInTheInheritedMask) {
          sigemptyset(&held);
          sigaddset(&held, SIGWINCH);
          sigprocmask(SIG_BLOCK, &held, nullptr);
-       }},
+       },
+       Disturbance::resize},
       {"every signal held",
        [] {
          sigset_t held;
          sigfillset(&held);
          sigprocmask(SIG_BLOCK, &held, nullptr);
-       }},
+       },
+       Disturbance::resize},
+      {"the resize signal ignored", [] { signal(SIGWINCH, SIG_IGN); }, Disturbance::resize},
+      {"the continue signal held",
+       [] {
+         sigset_t held;
+         sigemptyset(&held);
+         sigaddset(&held, SIGCONT);
+         sigprocmask(SIG_BLOCK, &held, nullptr);
+       },
+       Disturbance::stop_and_continue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,8 +89,16 @@ TEST_F(SessionVariants, SignalsHeldInTheInheritedMask) {
     start(25, 80, options);
     to_first_move();
     ASSERT_TRUE(type_until_row("4 C", move_row("4 C"))) << screen().dump();
-    screen().feed("\x1b[2J\x1b[r\x1b[5;5Hgarbage");
-    session->resize(30, 100);
+    if (c.disturbance == Disturbance::resize) {
+      screen().feed("\x1b[2J\x1b[r\x1b[5;5Hgarbage");
+      session->resize(30, 100);
+    } else {
+      // A stop no handler sees, then the continue.
+      kill(session->pid(), SIGSTOP);
+      ASSERT_EQ(session->wait_exit_or_stop_unread(timeout_ms), 256 + SIGSTOP);
+      screen().feed("\x1b[2J\x1b[r\x1b[5;5Hgarbage");
+      kill(session->pid(), SIGCONT);
+    }
     EXPECT_TRUE(session->wait_until([](const VtermScreen& s) {
       return s.row(1) == title_row && s.row(17) == move_row("4 C") && s.cursor_visible;
     })) << screen().dump();
@@ -67,6 +107,52 @@ TEST_F(SessionVariants, SignalsHeldInTheInheritedMask) {
     EXPECT_EQ(press_key_to_end(), 0);
     EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
   }
+}
+
+// Keys typed before the program starts, while the terminal is still the
+// shell's, wait for it: the first of them answers the first question. (The
+// terminal hands out single keys there, so that the program can start once
+// one has been typed.)
+TEST_F(SessionVariants, KeysTypedBeforeTheStartAreTaken) {
+  PtyOptions options;
+  options.settings = new_terminal_settings();
+  options.settings->c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  options.in_child = [] {
+    // The program starts once something has been typed.
+    struct pollfd typed {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (poll(&typed, 1, 10000) != 1) _exit(126);
+  };
+  start(25, 80, options);
+  session->send("Y");
+  EXPECT_TRUE(session->wait_until([](const VtermScreen& s) {
+    return s.row(1) == title_row && s.row(3) == "SHOULD I PLAY MY BEST STRATEGY? Y";
+  })) << screen().dump();
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
+}
+
+// Stopped from outside, the program gives the screen back with the cursor
+// where it stood, shown: the shell writes its own line end. Only an ending
+// leaves the cursor on a fresh line.
+TEST_F(SessionVariants, StopFromOutsideLeavesTheCursorInPlace) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  kill(session->pid(), SIGTSTP);
+  const int stopped = session->wait_exit_or_stop_unread(timeout_ms);
+  ASSERT_TRUE(stopped == 256 + SIGTSTP || stopped == 256 + SIGSTOP) << stopped;
+  // Stopped, the program has written everything it writes for the stop.
+  session->drain(100);
+  EXPECT_TRUE(screen().cursor_visible);
+  EXPECT_EQ(screen().cursor_row(), 17);
+  EXPECT_EQ(screen().cursor_col(), 29);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+  kill(session->pid(), SIGCONT);
+  ASSERT_TRUE(type_until_row("X", move_row("3 DX"))) << screen().dump();
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
 }
 
 // The session leader gives its controlling terminal up before the program
@@ -100,7 +186,7 @@ TEST_F(SessionVariants, TerminalThatIsNotTheControllingOne) {
 // A job-control shell, as small as one can be: the session's leader runs the
 // program as a job of its own, in the terminal's foreground. When the job
 // stops, the shell takes the terminal and reads what was typed meanwhile
-// (here it drops it), then brings the job back to the foreground and
+// (here it says whether there is any, and drops it), then brings the job back to the foreground and
 // continues it, at once; it ends with the job's status.
 void under_a_job_control_shell() {
   signal(SIGTTOU, SIG_IGN);
@@ -121,6 +207,11 @@ void under_a_job_control_shell() {
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     tcsetpgrp(STDIN_FILENO, getpgrp());
+    int typed = 0;
+    ioctl(STDIN_FILENO, FIONREAD, &typed);
+    const std::string_view report =
+        typed > 0 ? "[the shell reads the keys]\r\n" : "[no keys for the shell]\r\n";
+    if (write(STDOUT_FILENO, report.data(), report.size()) < 0) _exit(123);
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetpgrp(STDIN_FILENO, job);
     kill(-job, SIGCONT);
@@ -149,6 +240,28 @@ TEST_F(SessionVariants, KeysTypedAfterTheSuspendKeyAreTheShells) {
   session->send("\x03");
   EXPECT_EQ(press_key_to_end(), 0);
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+}
+
+// Keys typed after the suspend key that the program had not read when it
+// stopped stay in the terminal's input for the shell.
+TEST_F(SessionVariants, KeysTheProgramDidNotReadAfterTheSuspendKeyReachTheShell) {
+  PtyOptions options;
+  options.in_child = under_a_job_control_shell;
+  start(25, 80, options);
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  std::string typed = "\x1a";
+  // More than the program reads at once.
+  for (int i = 0; i < 1000; ++i) typed += "ls -l\r";
+  screen().feed("\x1b[2J\x1b[H");
+  session->send(typed);
+  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
+    return s.row(1) == title_row && s.row(17) == move_row("3 D") && s.cursor_visible;
+  })) << screen().dump();
+  EXPECT_NE(session->output.find("[the shell reads the keys]"), std::string::npos);
+  EXPECT_TRUE(type_until_row("X", move_row("3 DX"))) << screen().dump();
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
 }
 
 }  // namespace
