@@ -140,16 +140,23 @@ TEST_F(SessionVariants, StopFromOutsideLeavesTheCursorInPlace) {
   start();
   to_first_move();
   ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
-  kill(session->pid(), SIGTSTP);
-  const int stopped = session->wait_exit_or_stop_unread(timeout_ms);
-  ASSERT_TRUE(stopped == 256 + SIGTSTP || stopped == 256 + SIGSTOP) << stopped;
-  // Stopped, the program has written everything it writes for the stop.
-  session->drain(100);
-  EXPECT_TRUE(screen().cursor_visible);
-  EXPECT_EQ(screen().cursor_row(), 17);
-  EXPECT_EQ(screen().cursor_col(), 29);
-  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
-  kill(session->pid(), SIGCONT);
+  // The second stop is handled as the first one.
+  for (const char* round : {"the first stop", "the second stop"}) {
+    SCOPED_TRACE(round);
+    kill(session->pid(), SIGTSTP);
+    const int stopped = session->wait_exit_or_stop_unread(timeout_ms);
+    ASSERT_TRUE(stopped == 256 + SIGTSTP || stopped == 256 + SIGSTOP) << stopped;
+    // Stopped, the program has written everything it writes for the stop.
+    session->drain(100);
+    EXPECT_TRUE(screen().cursor_visible);
+    EXPECT_EQ(screen().cursor_row(), 17);
+    EXPECT_EQ(screen().cursor_col(), 29);
+    EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+    kill(session->pid(), SIGCONT);
+    ASSERT_TRUE(session->wait_until([this](const VtermScreen& s) {
+      return s.cursor_visible && !same_settings(session->settings(), session->initial_settings);
+    })) << screen().dump();
+  }
   ASSERT_TRUE(type_until_row("X", move_row("3 DX"))) << screen().dump();
   session->send("\x03");
   EXPECT_EQ(press_key_to_end(), 0);
