@@ -3,6 +3,7 @@
 // typed before it starts, on a terminal that is not its controlling
 // terminal, and under a job-control shell that takes the keys typed after
 // the suspend key; and what a stop from outside leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,7 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -269,6 +273,47 @@ TEST_F(SessionVariants, KeysTheProgramDidNotReadAfterTheSuspendKeyReachTheShell)
   EXPECT_TRUE(type_until_row("X", move_row("3 DX"))) << screen().dump();
   session->send("\x03");
   EXPECT_EQ(press_key_to_end(), 0);
+}
+
+// In a session whose leader's parent started it (a terminal emulator, this
+// test), no shell could continue a stop: the suspend key changes nothing,
+// not even the screen, and the keys after it are the answer's.
+TEST_F(SessionVariants, SuspendKeyWhereNoShellCouldContinueWritesNothing) {
+  start();
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  const std::size_t before = session->output.size();
+  session->send(
+      "\x1a"
+      "X");
+  ASSERT_TRUE(type_until_row("", move_row("3 DX"))) << screen().dump();
+  EXPECT_EQ(session->output.substr(before), "X");
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
+}
+
+// The terminal hangs up at a question while the hang-up signal is ignored
+// (as under nohup): the input ends, as a closed terminal's does, and the
+// report that follows cannot be written, so the run ends with status 255
+// and that failure on the standard error.
+TEST_F(SessionVariants, HangUpWithTheHangUpSignalIgnored) {
+  const std::string errors = ::testing::TempDir() + "korvale-hang-up-errors";
+  PtyOptions options;
+  options.in_child = [errors] {
+    signal(SIGHUP, SIG_IGN);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    close(fd);
+  };
+  start(25, 80, options);
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+  session->hang_up();
+  EXPECT_EQ(session->wait_exit_or_stop_unread(timeout_ms), 255);
+  std::ifstream file(errors);
+  std::stringstream written;
+  written << file.rdbuf();
+  EXPECT_EQ(written.str(), "korvale: cannot write the standard output: Input/output error\n");
+  std::remove(errors.c_str());
 }
 
 }  // namespace

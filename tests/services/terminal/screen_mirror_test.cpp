@@ -339,6 +339,12 @@ TEST_F(MirrorTest, BytesWritten) {
   sync();
   mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite, false);
   EXPECT_EQ(sync(), "\b\b");
+  mirror_show_cursor(console.mirror, terminal, 4, 9, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\b\b\b");
+  mirror_show_cursor(console.mirror, terminal, 4, 5, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\x1b[5G");
+  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\x1b[12G");
   mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite, false);
   EXPECT_EQ(sync(), "\x1b[2G");
   mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite, false);
