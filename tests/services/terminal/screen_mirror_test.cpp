@@ -349,6 +349,8 @@ TEST_F(MirrorTest, BytesWritten) {
   EXPECT_EQ(sync(), "\x1b[2G");
   mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite, false);
   EXPECT_EQ(sync(), "\x1b[2H");
+  mirror_show_cursor(console.mirror, terminal, 1, 5, CursorShape::overwrite, false);
+  EXPECT_EQ(sync(), "\x1b[1;5H");
 }
 
 }  // namespace
