@@ -5,6 +5,7 @@
 // shell's input.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -117,7 +118,13 @@ TEST_F(RawMode, KeysTypedAfterTheLastAnswerDoNotReachTheShell) {
   std::string typed_after;
   for (int i = 0; i < 1000; ++i) typed_after += "ls -l\r";
   ASSERT_GT(typed_after.size(), 4096u);
+  // The program held still while the keys are typed, so that all of them are
+  // in the terminal's input before it reads any: a long write reaches the
+  // terminal in pieces.
+  kill(session->pid(), SIGSTOP);
+  ASSERT_EQ(session->wait_exit_or_stop_unread(timeout_ms), 256 + SIGSTOP);
   session->send("N\r" + typed_after);
+  kill(session->pid(), SIGCONT);
   EXPECT_EQ(session->wait_exit(), 0);
   EXPECT_EQ(screen().row(19), "THANKS FOR PLAYING");
   EXPECT_EQ(session->unread_input(), 0);

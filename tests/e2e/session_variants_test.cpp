@@ -196,8 +196,9 @@ TEST_F(SessionVariants, TerminalThatIsNotTheControllingOne) {
 
 // A job-control shell, as small as one can be: the session's leader runs the
 // program as a job of its own, in the terminal's foreground. When the job
-// stops, the shell takes the terminal and reads what was typed meanwhile
-// (here it says whether there is any, and drops it), then brings the job back to the foreground and
+// stops (a stop from outside the session apart), the shell takes the
+// terminal and reads what was typed meanwhile (here it says whether there is
+// any, and drops it), then brings the job back to the foreground and
 // continues it, at once; it ends with the job's status.
 void under_a_job_control_shell() {
   signal(SIGTTOU, SIG_IGN);
@@ -217,6 +218,8 @@ void under_a_job_control_shell() {
     if (!WIFSTOPPED(status)) {
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
+    // A stop from outside the session (the test's) is the test's to end.
+    if (WSTOPSIG(status) == SIGSTOP) continue;
     tcsetpgrp(STDIN_FILENO, getpgrp());
     int typed = 0;
     ioctl(STDIN_FILENO, FIONREAD, &typed);
@@ -265,11 +268,26 @@ TEST_F(SessionVariants, KeysTheProgramDidNotReadAfterTheSuspendKeyReachTheShell)
   // More than the program reads at once.
   for (int i = 0; i < 1000; ++i) typed += "ls -l\r";
   screen().feed("\x1b[2J\x1b[H");
-  session->send(typed);
-  ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
-    return s.row(1) == title_row && s.row(17) == move_row("3 D") && s.cursor_visible;
+  // The program held still while the keys are typed, so that all of them are
+  // in the terminal's input before it reads any: a long write reaches the
+  // terminal in pieces.
+  const pid_t program = program_below(session->pid(), timeout_ms);
+  ASSERT_GT(program, 0);
+  kill(program, SIGSTOP);
+  ASSERT_TRUE(session->wait_until([program](const VtermScreen&) {
+    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+    std::string pid_field, name, state;
+    return stat >> pid_field >> name >> state && state == "T";
   })) << screen().dump();
-  EXPECT_NE(session->output.find("[the shell reads the keys]"), std::string::npos);
+  session->send(typed);
+  kill(program, SIGCONT);
+  // The shell has seen keys, then the program, continued, draws its screen.
+  ASSERT_TRUE(session->wait_until([this](const VtermScreen& s) {
+    const std::size_t seen = session->output.find("[the shell reads the keys]");
+    return seen != std::string::npos &&
+           session->output.find("\x1b[?25l\x1b[1;24r\x1b[2J", seen) != std::string::npos &&
+           s.row(1) == title_row && s.row(17) == move_row("3 D") && s.cursor_visible;
+  })) << session->output.substr(session->output.size() > 300 ? session->output.size() - 300 : 0);
   EXPECT_TRUE(type_until_row("X", move_row("3 DX"))) << screen().dump();
   session->send("\x03");
   EXPECT_EQ(press_key_to_end(), 0);

@@ -285,6 +285,22 @@ pid_t start_on_streams(const char* program, int in, int out, int err,
   return pid;
 }
 
+pid_t program_below(pid_t shell, int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::string path =
+      "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+  for (;;) {
+    std::ifstream children(path);
+    pid_t child = -1;
+    if (children >> child) return child;
+    if (now_ms() >= deadline) return -1;
+    struct timespec pause {
+      0, 5 * 1000 * 1000
+    };
+    nanosleep(&pause, nullptr);
+  }
+}
+
 bool write_to_child(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

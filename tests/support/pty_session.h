@@ -117,6 +117,10 @@ bool same_settings(const struct termios& a, const struct termios& b);
 pid_t start_on_streams(const char* program, int in, int out, int err,
                        const std::function<void()>& in_child = {});
 
+// The process a shell started, the shell's one child; -1 when it does not
+// show within timeout_ms.
+pid_t program_below(pid_t shell, int timeout_ms);
+
 // Writes all of `bytes` to a pipe or socket that a child reads. False when
 // the child has gone (EPIPE: the end-to-end binaries ignore SIGPIPE, so that
 // a child that ends early cannot end the test binary with it).
