@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@ namespace {
 // The system call a process waits in, as /proc shows it: its number and its
 // first two arguments; number -1 when it waits in none.
 struct Waiting {
+  bool shown = false;  // whether /proc shows it at all
   long number = -1;
   unsigned long first = 0;
   unsigned long second = 0;
@@ -28,7 +30,9 @@ Waiting waiting_in(pid_t pid) {
   std::string first;
   std::string second;
   Waiting w;
-  if (!(file >> number >> first >> second) || number == "running") return w;
+  if (!(file >> number)) return w;
+  w.shown = true;
+  if (number == "running" || !(file >> first >> second)) return w;
   w.number = std::stol(number);
   w.first = std::stoul(first, nullptr, 16);
   w.second = std::stoul(second, nullptr, 16);
@@ -51,6 +55,20 @@ bool in_key_wait(const Waiting& w) {
   return is_poll(w.number) && w.first != 0 && w.second != 0;
 }
 
+// Whether the program is still in the pause once a key has been typed: /proc
+// is read until it shows the program waiting in the pause or past it (in the
+// wait for the key, or ended); a moment between two system calls tells
+// nothing.
+bool still_in_the_pause(pid_t pid) {
+  const std::int64_t deadline = now_ms() + 2000;
+  for (;;) {
+    const Waiting w = waiting_in(pid);
+    if (!w.shown || in_key_wait(w)) return false;
+    if (in_pause(w)) return true;
+    if (now_ms() >= deadline) return false;
+  }
+}
+
 class KeyWaitAtATerminal : public ::testing::Test, public GamePlayer {
  protected:
   KeyWaitAtATerminal() : GamePlayer(KORVALE_BINARY, 5000) {}
@@ -66,13 +84,16 @@ TEST_F(KeyWaitAtATerminal, KeyTypedDuringThePauseIsDropped) {
     bool typed_during_the_pause = false;
     for (int attempt = 0; attempt < 3 && !typed_during_the_pause; ++attempt) {
       start();
+      if (!waiting_in(session->pid()).shown) {
+        GTEST_SKIP() << "/proc does not show the system call a child waits in";
+      }
       to_first_move();
       session->send("\x03");
       ASSERT_TRUE(session->wait_for_text("Hit any key to return to system")) << screen().dump();
       if (resized) session->resize(30, 100);
       session->send("q");
       const pid_t pid = session->pid();
-      if (!in_pause(waiting_in(pid))) continue;
+      if (!still_in_the_pause(pid)) continue;
       typed_during_the_pause = true;
       // The pause over, the program waits for a key with the typed one gone.
       ASSERT_TRUE(session->wait_until([pid](const VtermScreen& s) {
