@@ -1,7 +1,8 @@
 // Permanent exhaustion of the heap at every point of a whole scripted game:
 // from allocation N on, every allocation fails, for every N from 0 to the
 // number the game makes. Every run must still end in one of the program's
-// own endings (the normal end, a run-time error report), with status 0 and
+// own endings (the normal end, or the report of "Out of string space" at the
+// place of the exhausted heap), with status 0 and
 // the terminal given back: never an abort. And
 // with the heap exhausted, the terminal resized during an answer, during the
 // key wait and while the size notice shows: the repaint and the notice need
@@ -258,28 +259,17 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The report line of a run-time error, " at address hhhh:hhhh" and its line
-// end ending `text` (the line end as given).
-bool ends_with_report(std::string_view text, std::string_view line_end) {
-  constexpr std::string_view form = " at address hhhh:hhhh";
-  if (!ends_with(text, line_end)) return false;
-  text.remove_suffix(line_end.size());
-  if (text.size() < form.size()) return false;
-  const std::string_view tail = text.substr(text.size() - form.size());
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    const char c = tail[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (form[i] == 'h' ? !hex : c != form[i]) return false;
-  }
-  return text.find(" in module KORVA    ") != std::string_view::npos;
-}
+// The run-time error report of the heap exhausted in the game, word for
+// word, on a row of its own.
+constexpr std::string_view heap_report =
+    "Out of string space in module KORVA    at address 1A2F:0E01";
 
 // Which ending a run's output shows; empty when none.
 std::string ending_of(const Outcome& o, Streams streams) {
   if (streams == Streams::pipes) {
     if (ends_with(o.output, "THANKS FOR PLAYING\r\n")) return "normal end";
     if (o.output == "\r\nOut of memory\r\n") return "start-up failure";
-    if (ends_with_report(o.output, "\r\n")) return "run-time error";
+    if (ends_with(o.output, "\r\n" + std::string(heap_report) + "\r\n")) return "run-time error";
     return {};
   }
   if (o.output == "\nOut of memory\n") return "start-up failure";
@@ -292,7 +282,8 @@ std::string ending_of(const Outcome& o, Streams streams) {
   const std::string_view shown(o.output.data(), finish);
   if (shown.find("THANKS FOR PLAYING") != std::string::npos) return "normal end";
   const std::size_t wait = shown.rfind("Hit any key to return to system");
-  if (wait != std::string::npos && shown.find(" in module KORVA    at address ") < wait) {
+  if (wait != std::string::npos &&
+      shown.rfind("\n" + std::string(heap_report) + "\r\n", wait) != std::string::npos) {
     return "run-time error";
   }
   return {};

@@ -440,24 +440,6 @@ void under_a_shell_that_ignores_hangups() {
   _exit(127);
 }
 
-// The program's process, the shell's one child; -1 when it does not show
-// within timeout_ms.
-pid_t program_below(pid_t shell, int timeout_ms) {
-  const std::int64_t deadline = now_ms() + timeout_ms;
-  const std::string path =
-      "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
-  for (;;) {
-    std::ifstream children(path);
-    pid_t child = -1;
-    if (children >> child) return child;
-    if (now_ms() >= deadline) return -1;
-    struct timespec pause {
-      0, 5 * 1000 * 1000
-    };
-    nanosleep(&pause, nullptr);
-  }
-}
-
 // Ends the program below the shell, should a test leave it running: killing
 // the shell alone would leave it behind.
 struct KillAtEnd {

@@ -111,6 +111,8 @@ TEST_F(ComputerMove, ExactTieIsSettledByTheDraw) {
   const Case cases[] = {
       {"draw 0.7055: the earlier square B2 stays", RandomState{}.s, "2B"},
       {"draw 0.2896: the later square B8 takes it", state_before_a_low_draw, "8B"},
+      // 5109313 advances to 8388608 = 2^24 / 2.
+      {"draw exactly 0.5: the later square B8 takes it", 5109313, "8B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

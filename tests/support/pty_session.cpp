@@ -268,6 +268,12 @@ struct termios PtySession::settings() const {
   return t;
 }
 
+int PtySession::unread_input() const {
+  int count = -1;
+  ioctl(slave_, FIONREAD, &count);
+  return count;
+}
+
 void PtySession::resize(int rows, int cols) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -297,6 +303,22 @@ pid_t start_on_streams(const char* program, int in, int out, int err,
     _exit(127);
   }
   return pid;
+}
+
+pid_t program_below(pid_t shell, int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::string path =
+      "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+  for (;;) {
+    std::ifstream children(path);
+    pid_t child = -1;
+    if (children >> child) return child;
+    if (now_ms() >= deadline) return -1;
+    struct timespec pause {
+      0, 5 * 1000 * 1000
+    };
+    nanosleep(&pause, nullptr);
+  }
 }
 
 bool write_to_child(int fd, std::string_view bytes) {

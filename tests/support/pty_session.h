@@ -78,6 +78,9 @@ class PtySession {
   WriteCounts write_counts() const;
   // The terminal's settings as the program sees them.
   struct termios settings() const;
+  // How many bytes typed at the terminal wait in its input, read by no one
+  // (FIONREAD): what a shell would read next.
+  int unread_input() const;
   // The flags of the open file the program's standard streams share
   // (O_NONBLOCK among them), as F_GETFL gives them.
   int descriptor_flags() const;
@@ -117,6 +120,10 @@ bool same_settings(const struct termios& a, const struct termios& b);
 // program starts. The new process's id.
 pid_t start_on_streams(const char* program, int in, int out, int err,
                        const std::function<void()>& in_child = {});
+
+// The process a shell started, the shell's one child; -1 when it does not
+// show within timeout_ms.
+pid_t program_below(pid_t shell, int timeout_ms);
 
 // Writes all of `bytes` to a pipe or socket that a child reads. False when
 // the child has gone (EPIPE: the end-to-end binaries ignore SIGPIPE, so that

@@ -115,7 +115,9 @@ TEST_F(ConsoleFixture, TabTo) {
       {28, 28, ""},
       {5, 0, "\r\n"},
       {1, -3, ""},
+      {1, 80, "                                                                               "},
       {1, 81, ""},  // column ((81 - 1) mod 80) + 1 = 1
+      {1, 160, "                                                                               "},
       {1, 85, "    "},
   };
   for (const TabCase& c : cases) {

@@ -58,6 +58,8 @@ TEST(KeyDecoder, XtermAndVteSequences) {
       {"ctrl-shift-left is ctrl-left", "\x1b[1;6D", {ctrl_left}},
       {"shift-left is left", "\x1b[1;2D", {left}},
       {"alt-left is not named", "\x1b[1;3D", {other}},
+      {"meta-left is not named", "\x1b[1;9D", {other}},
+      {"ctrl-meta-right is not named", "\x1b[1;13C", {other}},
       {"ctrl-up is not named", "\x1b[1;5A", {other}},
       {"insert", "\x1b[2~", {insert}},
       {"delete key gives delete, not backspace", "\x1b[3~", {delete_key}},
@@ -129,6 +131,7 @@ TEST(KeyDecoder, EscapeAlone) {
       {"esc then a sequence", "\x1b\x1b[D", {escape, left}},
       {"esc then enter", "\x1b\r", {escape, enter}},
       {"esc then ctrl-c", "\x1b\x03", {escape, ctrl_c}},
+      {"esc then backspace as 127", "\x1b\x7f", {escape, backspace}},
       {"alt-letter", "\x1bx\x1bQ", {alt_letter_or_digit, alt_letter_or_digit}},
       {"alt-digit",
        "\x1b"

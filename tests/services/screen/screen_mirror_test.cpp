@@ -316,6 +316,12 @@ TEST_F(MirrorTest, BytesWritten) {
        "A\xe2\x98\xba\x1b[4;3H"
        "B"},
       {"the beep", [](Console& c) { write_beep(c); }, "\a"},
+      {"a repaint: region, blank screen, each row from its first column, the cursor back",
+       [](Console& c) { mirror_repaint(c.mirror, c.terminal, c.screen); },
+       "\x1b[?25l\x1b[1;24r\x1b[2JHELLO\x1b[3H"
+       "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+       "\x1b[4HA\xe2\x98\xba\x1b[4;3H"
+       "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,10 +340,18 @@ TEST_F(MirrorTest, BytesWritten) {
   sync();
   mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\b\b");
+  mirror_show_cursor(console.mirror, terminal, 4, 9, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\b\b\b");
+  mirror_show_cursor(console.mirror, terminal, 4, 5, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[5G");
+  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[12G");
   mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[2G");
   mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[2H");
+  mirror_show_cursor(console.mirror, terminal, 1, 5, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[1;5H");
 }
 
 }  // namespace
