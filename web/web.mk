@@ -41,9 +41,12 @@ web-npm-browser: web-deps
 	@[ -f tests/web/node_modules/puppeteer-core/package.json ] || (cd tests/web && \
 	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 
+# emscripten's toolchain file and node to run what it builds, as emcmake
+# would give them, without the line emcmake prints on every configure.
 web: web-npm
-	@$(WEB_ENV) emcmake cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@$(WEB_ENV) cmake --log-level=WARNING -DKORVALE_WERROR=ON -S . -B $(WEB_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=$$($(WEB_ENV) em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target korvale_web
 	@node web/build-page.mjs $(WEB_BUILD)/web $(WEB_OUT) $(BUILD)/korvale.html
 
