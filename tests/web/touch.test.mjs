@@ -72,7 +72,11 @@ const waitLine = (text, at = text.length) => ({ line: text, at });
 const typings = [
   { name: 'tapped', keys: a => [a] },
   { name: 'a wrong letter erased by Backspace', keys: a => [`${a}X`, ['Backspace']] },
-  { name: 'a line erased by Esc', keys: a => ['ABC', ['Esc'], waitLine(''), a] },
+  // The line shown before Esc, else the wait for the erased line could be
+  // met by the empty line before the keys are drawn; and erased before the
+  // answer, else its first key would come within Esc's wait and make a
+  // sequence with it.
+  { name: 'a line erased by Esc', keys: a => ['ABC', waitLine('ABC'), ['Esc'], waitLine(''), a] },
   { name: 'the first key put in front in insert mode',
     keys: a => [a.slice(1), ['Home'], ['Insert'], { shape: 'block' }, a[0], ['Insert'],
       { shape: 'underline' }, ['End']] },
