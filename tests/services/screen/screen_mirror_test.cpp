@@ -197,8 +197,8 @@ TEST_F(MirrorTest, ClearBlanksAllRows) {
   EXPECT_EQ(screen.cursor_col(), 1);
 }
 
-// The cursor shows only while an answer is edited: an underline in
-// overwrite mode, a block in insert mode, hidden otherwise.
+// The cursor shows only while an answer is edited: a blinking underline in
+// overwrite mode, a blinking block in insert mode, hidden otherwise.
 TEST_F(MirrorTest, CursorShapesAndVisibility) {
   start();
   sync();
@@ -220,6 +220,7 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
     sync();
     EXPECT_TRUE(screen.cursor_visible);
     EXPECT_EQ(screen.cursor_shape, step.vterm_shape);
+    EXPECT_TRUE(screen.cursor_blink);
     EXPECT_EQ(screen.cursor_row(), step.row);
     EXPECT_EQ(screen.cursor_col(), step.col);
   }
