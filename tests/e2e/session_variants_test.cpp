@@ -168,6 +168,24 @@ TEST_F(SessionVariants, StopFromOutsideLeavesTheCursorInPlace) {
   EXPECT_EQ(press_key_to_end(), 0);
 }
 
+// At a terminal that does not turn a line feed into a carriage return and a
+// line feed on output, an ending signal still leaves the cursor at the start
+// of the row below the game's last line.
+TEST_F(SessionVariants, EndingSignalLeavesAFreshLineWithoutNewlineTranslation) {
+  PtyOptions options;
+  struct termios settings = new_terminal_settings();
+  settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  options.settings = settings;
+  start(25, 80, options);
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  kill(session->pid(), SIGTERM);
+  EXPECT_EQ(session->wait_exit(timeout_ms), 128 + SIGTERM);
+  EXPECT_EQ(screen().cursor_row(), 18);
+  EXPECT_EQ(screen().cursor_col(), 1);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+}
+
 // The session leader gives its controlling terminal up before the program
 // starts: the terminal is still both standard streams, but it has no
 // foreground process group for the program (tcgetpgrp fails). The program
