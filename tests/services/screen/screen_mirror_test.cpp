@@ -353,6 +353,11 @@ TEST_F(MirrorTest, BytesWritten) {
   EXPECT_EQ(sync(), "\x1b[2H");
   mirror_show_cursor(console.mirror, terminal, 1, 5, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[1;5H");
+  // The top left corner from another row: CUP without parameters.
+  mirror_show_cursor(console.mirror, terminal, 3, 7, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[3;7H");
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[H");
 }
 
 }  // namespace
