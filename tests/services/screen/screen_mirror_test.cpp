@@ -257,6 +257,17 @@ TEST_F(MirrorTest, FinishGivesTheScreenBack) {
   EXPECT_EQ(screen.row(24), "STATUS");
 }
 
+// A run that never showed the cursor for an answer leaves the terminal's
+// cursor shape alone at the end, whatever shape the user had set.
+TEST_F(MirrorTest, FinishLeavesTheShapeAloneWhenItNeverSetOne) {
+  start();
+  print_text(console, "THANKS", LineEnd::end);
+  mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
+  const std::string tail = sync();
+  EXPECT_EQ(tail.find(" q"), std::string::npos) << tail;
+  EXPECT_TRUE(screen.cursor_visible);
+}
+
 TEST_F(MirrorTest, RepaintRedrawsTheModel) {
   start();
   clear_screen(console);
