@@ -2,7 +2,7 @@
 # Runs single-line mutants of the committed source under the whole CTest
 # suite and says which ones the suite kills.
 #
-#   tools/mutants.sh LIST [WORKERS] [JOBS]
+#   tools/mutants.sh LIST [WORKERS] [JOBS] [EXCLUDE]
 #
 # LIST has one mutant a line, five fields separated by tabs: a label (the
 # layer, say), a file from the source root, a line number, a perl
@@ -19,11 +19,18 @@
 # suite. One line a mutant goes to build-mutants/results.tsv: number, label,
 # file:line, note, outcome (killed, survived, build-failed, unchanged), the
 # first test that failed, seconds taken; each mutant's ctest log beside it.
+#
+# The copies build the native program and tests only, not the web build, so
+# the tests labelled web fail there for want of it (run_web_test.sh names
+# what is missing). EXCLUDE, a CTest label pattern (say 'web'), leaves out
+# the tests with a matching label (ctest -LE); a mutant of code the web build
+# shares is then tested by the native suite alone.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 list=$(realpath "$1")
 workers=${2:-2}
 jobs=${3:-2}
+exclude=(${4:+-LE "$4"})
 out=$root/build-mutants
 mkdir -p "$out"
 results=$out/results.tsv
@@ -51,7 +58,7 @@ worker() {
       outcome=unchanged
     elif ! cmake --build "$tree/build" -j "$jobs" >"$out/w$w.build.log" 2>&1; then
       outcome=build-failed
-    elif (cd "$tree/build" && ctest -j "$jobs" --timeout 60 --stop-on-failure >"$out/m$id.log" 2>&1); then
+    elif (cd "$tree/build" && ctest -j "$jobs" "${exclude[@]}" --timeout 60 --stop-on-failure >"$out/m$id.log" 2>&1); then
       outcome=survived
     else
       outcome=killed

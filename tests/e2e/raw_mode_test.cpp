@@ -22,9 +22,11 @@ std::string move_row(const std::string& line = {}) {
 }
 
 // A new terminal's settings as an interactive shell leaves them, with the
-// eighth bit stripped on input besides: output flow control by Ctrl-S and
-// Ctrl-Q, the extended characters Ctrl-V (literal next) and Ctrl-O
-// (discard), line editing, echo and the signal characters all on.
+// eighth bit stripped on input besides, carriage returns dropped and capitals
+// mapped to small letters (the extended processing does that where it is
+// on): output flow control by Ctrl-S and Ctrl-Q, the extended characters
+// Ctrl-V (literal next) and Ctrl-O (discard), line editing, echo and the
+// signal characters all on.
 struct termios shell_settings() {
   int master = -1;
   int slave = -1;
@@ -33,7 +35,7 @@ struct termios shell_settings() {
   tcgetattr(slave, &t);
   close(master);
   close(slave);
-  t.c_iflag |= IXON | ISTRIP | ICRNL;
+  t.c_iflag |= IXON | ISTRIP | ICRNL | IGNCR | IUCLC;
   t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
   t.c_cc[VSTART] = 0x11;
   t.c_cc[VSTOP] = 0x13;

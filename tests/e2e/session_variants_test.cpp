@@ -2,13 +2,15 @@
 // give it: with signals held in the mask it inherits or ignored, with keys
 // typed before it starts, on a terminal that is not its controlling
 // terminal, and under a job-control shell that takes the keys typed after
-// the suspend key; and what a stop from outside leaves.
+// the suspend key, below a parent that goes away; and what a stop from
+// outside leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,6 +168,24 @@ TEST_F(SessionVariants, StopFromOutsideLeavesTheCursorInPlace) {
   EXPECT_EQ(press_key_to_end(), 0);
 }
 
+// At a terminal that does not turn a line feed into a carriage return and a
+// line feed on output, an ending signal still leaves the cursor at the start
+// of the row below the game's last line.
+TEST_F(SessionVariants, EndingSignalLeavesAFreshLineWithoutNewlineTranslation) {
+  PtyOptions options;
+  struct termios settings = new_terminal_settings();
+  settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  options.settings = settings;
+  start(25, 80, options);
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  kill(session->pid(), SIGTERM);
+  EXPECT_EQ(session->wait_exit(timeout_ms), 128 + SIGTERM);
+  EXPECT_EQ(screen().cursor_row(), 18);
+  EXPECT_EQ(screen().cursor_col(), 1);
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+}
+
 // The session leader gives its controlling terminal up before the program
 // starts: the terminal is still both standard streams, but it has no
 // foreground process group for the program (tcgetpgrp fails). The program
@@ -300,6 +320,69 @@ TEST_F(SessionVariants, SuspendKeyWhereNoShellCouldContinueWritesNothing) {
   start();
   to_first_move();
   ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  const std::size_t before = session->output.size();
+  session->send(
+      "\x1a"
+      "X");
+  ASSERT_TRUE(type_until_row("", move_row("3 DX"))) << screen().dump();
+  EXPECT_EQ(session->output.substr(before), "X");
+  session->send("\x03");
+  EXPECT_EQ(press_key_to_end(), 0);
+}
+
+// The program's parent in the session (as a shell would be) goes away while
+// the program runs: the session's leader, which takes in the orphans of its
+// session, becomes its parent and ends with its status. The parent the
+// program found at start is the one that could have continued a stop.
+void below_a_parent_that_goes_away() {
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(126);
+  const pid_t parent = fork();
+  if (parent < 0) _exit(125);
+  if (parent == 0) {
+    const pid_t program = fork();
+    if (program < 0) _exit(125);
+    if (program == 0) return;
+    for (;;) pause();
+  }
+  int status = 0;
+  int program_status = 0;
+  for (pid_t ended; (ended = wait(&status)) > 0;) {
+    if (ended != parent) program_status = status;
+  }
+  _exit(WIFEXITED(program_status) ? WEXITSTATUS(program_status) : 128 + WTERMSIG(program_status));
+}
+
+// The parent of a process, from /proc; -1 when it cannot be read.
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end_of_name = line.rfind(')');
+  if (end_of_name == std::string::npos) return -1;
+  std::istringstream fields(line.substr(end_of_name + 1));
+  char state = 0;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
+}
+
+// Once the parent it started under is gone, no shell could continue a stop:
+// the suspend key changes nothing, as where the parent is outside the
+// session.
+TEST_F(SessionVariants, SuspendKeyOnceTheParentIsGoneWritesNothing) {
+  PtyOptions options;
+  options.in_child = below_a_parent_that_goes_away;
+  start(25, 80, options);
+  to_first_move();
+  ASSERT_TRUE(type_until_row("3 D", move_row("3 D"))) << screen().dump();
+  const pid_t parent = program_below(session->pid(), timeout_ms);
+  ASSERT_GT(parent, 0);
+  const pid_t program = program_below(parent, timeout_ms);
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(parent, SIGKILL), 0);
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  while (parent_of(program) != session->pid() && now_ms() < deadline) session->drain(10);
+  ASSERT_EQ(parent_of(program), session->pid());
   const std::size_t before = session->output.size();
   session->send(
       "\x1a"

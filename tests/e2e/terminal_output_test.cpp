@@ -1,7 +1,7 @@
 // What the screen costs: a whole scripted game typed at a pseudo-terminal,
 // the bytes and write calls the program made for it, against the game's
 // visible text (the same answers through pipes, where only the text goes
-// out). Prints its figures.
+// out), and the start drawn once. Prints its figures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,6 +75,24 @@ TEST(TerminalOutput, OneWritePerKey) {
   std::printf("one key at a time: %zu keys, %lld writes, %lld bytes\n", keys.size(),
               static_cast<long long>(counts_after.calls - counts_before.calls),
               static_cast<long long>(counts_after.bytes - counts_before.bytes));
+}
+
+// The screen is drawn once at the start: the first question is answered on
+// it, not drawn again before its first key is read.
+TEST(TerminalOutput, FirstScreenIsDrawnOnce) {
+  PtySession session(KORVALE_BINARY, 25, 80);
+  ASSERT_TRUE(session.wait_until([](const VtermScreen& s) { return s.cursor_shown > 0; }));
+  // The key is echoed only once the program has read it, so every byte
+  // written before the read is in the output by then.
+  session.send("N");
+  ASSERT_TRUE(session.wait_until([](const VtermScreen& s) { return s.row(3).ends_with("? N"); }))
+      << session.screen.dump();
+  std::size_t titles = 0;
+  for (std::size_t at = 0; (at = session.output.find("*** KORVALE ***", at)) != std::string::npos;
+       ++at) {
+    ++titles;
+  }
+  EXPECT_EQ(titles, 1u) << session.output;
 }
 
 }  // namespace

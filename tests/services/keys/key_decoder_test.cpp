@@ -278,8 +278,8 @@ TEST(KeyDecoder, LongSequencesAreSwallowedWithCountersAtTheirCaps) {
 }
 
 // The blocking reader over a terminal: queued pairs come out in order, a lone
-// Esc at the end of what was typed is settled by the wait's timeout, and the
-// end of the input ends it.
+// Esc at the end of what was typed is settled by the wait's timeout, even a
+// timeout already due, and the end of the input ends it.
 TEST(KeyDecoder, ReadTerminalKey) {
   testing::FakeTerminal terminal("\x1b[Da\x1b\r\x1b");
   terminal.stdin_is_terminal = true;
@@ -295,6 +295,29 @@ TEST(KeyDecoder, ReadTerminalKey) {
   EXPECT_EQ(read_terminal_key(closed, second), 'b'_key);
   EXPECT_EQ(read_terminal_key(closed, second), Key::escape);
   EXPECT_EQ(read_terminal_key(closed, second), std::nullopt);
+
+  // Held up past the Esc's deadline between taking it and waiting again, the
+  // reader settles the Esc with the first wait that ends, a wait of no time.
+  struct HeldUpTerminal : testing::FakeTerminal {
+    using FakeTerminal::FakeTerminal;
+    bool byte_taken = false;
+    int wait_byte(int timeout_ms) override {
+      const int got = FakeTerminal::wait_byte(timeout_ms);
+      byte_taken = got >= 0;
+      return got;
+    }
+    // The byte's own time, then later.
+    std::int64_t now_ms() override {
+      const std::int64_t now = clock_ms;
+      if (byte_taken) clock_ms += 2 * escape_timeout_ms;
+      byte_taken = false;
+      return now;
+    }
+  };
+  HeldUpTerminal held_up("\x1b");
+  held_up.stdin_is_terminal = true;
+  KeyReader third;
+  EXPECT_EQ(read_terminal_key(held_up, third), Key::escape);
 }
 
 }  // namespace

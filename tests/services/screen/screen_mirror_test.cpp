@@ -197,8 +197,8 @@ TEST_F(MirrorTest, ClearBlanksAllRows) {
   EXPECT_EQ(screen.cursor_col(), 1);
 }
 
-// The cursor shows only while an answer is edited: an underline in
-// overwrite mode, a block in insert mode, hidden otherwise.
+// The cursor shows only while an answer is edited: a blinking underline in
+// overwrite mode, a blinking block in insert mode, hidden otherwise.
 TEST_F(MirrorTest, CursorShapesAndVisibility) {
   start();
   sync();
@@ -220,6 +220,7 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
     sync();
     EXPECT_TRUE(screen.cursor_visible);
     EXPECT_EQ(screen.cursor_shape, step.vterm_shape);
+    EXPECT_TRUE(screen.cursor_blink);
     EXPECT_EQ(screen.cursor_row(), step.row);
     EXPECT_EQ(screen.cursor_col(), step.col);
   }
@@ -254,6 +255,17 @@ TEST_F(MirrorTest, FinishGivesTheScreenBack) {
   // The shell's line ends now scroll the whole screen, row 25 included.
   screen.feed("\x1b[25;1H\n");
   EXPECT_EQ(screen.row(24), "STATUS");
+}
+
+// A run that never showed the cursor for an answer leaves the terminal's
+// cursor shape alone at the end, whatever shape the user had set.
+TEST_F(MirrorTest, FinishLeavesTheShapeAloneWhenItNeverSetOne) {
+  start();
+  print_text(console, "THANKS", LineEnd::end);
+  mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
+  const std::string tail = sync();
+  EXPECT_EQ(tail.find(" q"), std::string::npos) << tail;
+  EXPECT_TRUE(screen.cursor_visible);
 }
 
 TEST_F(MirrorTest, RepaintRedrawsTheModel) {
@@ -352,6 +364,11 @@ TEST_F(MirrorTest, BytesWritten) {
   EXPECT_EQ(sync(), "\x1b[2H");
   mirror_show_cursor(console.mirror, terminal, 1, 5, CursorShape::overwrite);
   EXPECT_EQ(sync(), "\x1b[1;5H");
+  // The top left corner from another row: CUP without parameters.
+  mirror_show_cursor(console.mirror, terminal, 3, 7, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[3;7H");
+  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite);
+  EXPECT_EQ(sync(), "\x1b[H");
 }
 
 }  // namespace
