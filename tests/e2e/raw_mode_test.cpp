@@ -4,7 +4,6 @@
 // answer as keys; and keys typed after the last answer stay out of the
 // shell's input.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,13 +27,7 @@ std::string move_row(const std::string& line = {}) {
 // Ctrl-V (literal next) and Ctrl-O (discard), line editing, echo and the
 // signal characters all on.
 struct termios shell_settings() {
-  int master = -1;
-  int slave = -1;
-  struct termios t {};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
-  tcgetattr(slave, &t);
-  close(master);
-  close(slave);
+  struct termios t = new_terminal_settings();
   t.c_iflag |= IXON | ISTRIP | ICRNL | IGNCR | IUCLC;
   t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
   t.c_cc[VSTART] = 0x11;

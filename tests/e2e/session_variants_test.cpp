@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -32,18 +31,6 @@ constexpr const char* title_row = "                   *** KORVALE ***";
 
 std::string move_row(const std::string& line) {
   return std::string(move_question) + " " + line;
-}
-
-// A new terminal's own settings.
-struct termios new_terminal_settings() {
-  int master = -1;
-  int slave = -1;
-  struct termios t {};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
-  tcgetattr(slave, &t);
-  close(master);
-  close(slave);
-  return t;
 }
 
 class SessionVariants : public ::testing::Test, public GamePlayer {

@@ -3,7 +3,6 @@
 // the terminal's settings have none, and in the key wait. (With a shell:
 // tmux_test.cpp.)
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,13 +26,7 @@ std::string move_row(const std::string& line) {
 
 // A new terminal's settings, changed by `change`.
 struct termios settings_with(void (*change)(struct termios&)) {
-  int master = -1;
-  int slave = -1;
-  struct termios t {};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
-  tcgetattr(slave, &t);
-  close(master);
-  close(slave);
+  struct termios t = new_terminal_settings();
   change(t);
   return t;
 }

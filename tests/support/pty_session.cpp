@@ -282,6 +282,19 @@ void PtySession::resize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
+struct termios new_terminal_settings() {
+  int master = -1;
+  int slave = -1;
+  struct termios settings {};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+      tcgetattr(slave, &settings) != 0) {
+    std::abort();
+  }
+  close(master);
+  close(slave);
+  return settings;
+}
+
 bool same_settings(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&

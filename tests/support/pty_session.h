@@ -114,6 +114,9 @@ std::int64_t now_ms();
 // characters and speeds.
 bool same_settings(const struct termios& a, const struct termios& b);
 
+// A new pseudo-terminal's own settings, as the kernel gives them.
+struct termios new_terminal_settings();
+
 // Starts `program` in a new process with `in`, `out` and `err` as its
 // standard input, output and error (-1 keeps the test's own), every other
 // descriptor closed and SIGPIPE in its default action; `in_child` runs there just before the

@@ -14,9 +14,7 @@
 // rows, then the cursor (row, column, shown, shape), the bells and the exit
 // status. The status of the replay itself is 1 when a wait ran out of time
 // or the program took no more keys.
-#include <pty.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -94,20 +92,8 @@ int main(int argc, char** argv) {
   // unread byte. With the signal keys on, the terminal would echo it,
   // interrupt and drop the output the replay has not read yet.
   korvale::testing::PtyOptions options;
-  {
-    int master = -1;
-    int slave = -1;
-    struct termios settings {};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
-        tcgetattr(slave, &settings) != 0) {
-      std::perror("openpty");
-      return 2;
-    }
-    close(master);
-    close(slave);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
-    options.settings = settings;
-  }
+  options.settings = korvale::testing::new_terminal_settings();
+  options.settings->c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
   PtySession session(argv[1], 25, 80, options);
   bool done = play(session, argv[2]);
   int status = -1;
