@@ -103,13 +103,7 @@ TEST_F(RawMode, KeysTheTerminalWouldTakeReachTheAnswer) {
 // dropped with the terminal given back, and the shell reads none of them.
 TEST_F(RawMode, KeysTypedAfterTheLastAnswerDoNotReachTheShell) {
   start();
-  answer("N");
-  answer("X");
-  answer("N");  // the computer opens on E3, leaving X one piece
-  answer("0");
-  answer("Y");  // forfeit; the computer's reply takes the last X
-  ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO PLAY ANOTHER GAME?")) << screen().dump();
-  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+  to_another_game_question();
   std::string typed_after;
   for (int i = 0; i < 1000; ++i) typed_after += "ls -l\r";
   ASSERT_GT(typed_after.size(), 4096u);

@@ -172,12 +172,7 @@ TEST_F(TerminalGame, BreakAtAQuestion) {
 // line and the terminal's settings as they were.
 TEST_F(TerminalGame, NormalEndGivesTheTerminalBack) {
   start();
-  answer("N");
-  answer("X");
-  answer("N");  // the computer opens on E3, leaving X one piece
-  answer("0");
-  answer("Y");  // forfeit; the computer's reply takes the last X
-  ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO PLAY ANOTHER GAME?")) << screen().dump();
+  to_another_game_question();
   answer("N");
   EXPECT_EQ(session->wait_exit(), 0);
   EXPECT_EQ(screen().row(15).substr(0, 16), "YOU HAVE  0 PIEC");

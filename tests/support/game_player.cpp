@@ -40,6 +40,17 @@ void GamePlayer::to_first_move() {
   ASSERT_TRUE(wait_for_prompt()) << screen().dump();
 }
 
+void GamePlayer::to_another_game_question() {
+  answer("N");
+  answer("X");
+  answer("N");  // the computer opens on E3, leaving X one piece
+  answer("0");
+  answer("Y");  // forfeit; the computer's reply takes the last X
+  ASSERT_TRUE(session->wait_for_text("DO YOU WANT TO PLAY ANOTHER GAME?", timeout_ms))
+      << screen().dump();
+  ASSERT_TRUE(wait_for_prompt()) << screen().dump();
+}
+
 bool GamePlayer::type_until_row(const std::string& keys, const std::string& row) {
   session->send(keys);
   return session->wait_until([&](const VtermScreen& s) { return s.row(s.cursor_row()) == row; },

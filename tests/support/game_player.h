@@ -33,6 +33,9 @@ class GamePlayer {
   // Best strategy, X, the human first: up to the prompt of the first move
   // question.
   void to_first_move();
+  // The shortest whole game: the computer first, the human's turn forfeited
+  // and X wiped out; up to the prompt of the play-again question.
+  void to_another_game_question();
   // Types `keys` and waits until the cursor's row reads `row`.
   bool type_until_row(const std::string& keys, const std::string& row);
   // Stops the run from outside and waits until the terminal's settings are
