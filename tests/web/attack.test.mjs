@@ -6,7 +6,7 @@
 //   node --test tests/web/attack.test.mjs    (KORVALE_WEB: the page's folder)
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { breakAndEnd, launchBrowser, serve, waitScreen, webDir } from './browser_page.mjs';
+import { breakAndEnd, serveAndLaunch, waitScreen } from './browser_page.mjs';
 
 const strategy = 'SHOULD I PLAY MY BEST STRATEGY?';
 const rowText = screen => screen.rows[screen.y].trimEnd();
@@ -72,9 +72,7 @@ describe('the page under attack', () => {
   let url;
 
   before(async () => {
-    server = await serve({ '/': webDir() });
-    chromium = await launchBrowser();
-    url = `http://127.0.0.1:${server.address().port}/`;
+    ({ server, chromium, url } = await serveAndLaunch());
   });
 
   after(async () => {

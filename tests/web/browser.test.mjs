@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { browserKind, launchBrowser, pressBreak, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { browserKind, newDesktopPage, pressBreak, readScreen, serveAndLaunch, waitScreen, webDir } from './browser_page.mjs';
 import { answers, questions, transcriptLines } from './golden_game.mjs';
 
 // Firefox's in a folder of their own.
@@ -135,13 +135,11 @@ describe(`the page in ${browserKind()}`, () => {
   let page;
 
   before(async () => {
-    server = await serve({ '/': webDir() });
-    chromium = await launchBrowser();
-    page = await chromium.browser.newPage();
-    page.on('pageerror', error => console.error(`page error: ${error.message}`));
-    await page.setViewport({ width: 1280, height: 800 });
+    let url;
+    ({ server, chromium, url } = await serveAndLaunch());
+    page = await newDesktopPage(chromium);
     fs.mkdirSync(shots, { recursive: true });
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.goto(url);
   });
 
   after(async () => {

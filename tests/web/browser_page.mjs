@@ -11,7 +11,9 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..');
-export { serve } from '../../web/serve.mjs';
+import { serve } from '../../web/serve.mjs';
+
+export { serve };
 
 // The page's folder: KORVALE_WEB, else the Makefile's build/web.
 export function webDir() {
@@ -84,6 +86,22 @@ export async function launchBrowser(kind = browserKind()) {
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The page's folder served on 127.0.0.1 and a browser launched, the start
+// of a browser suite: { server, chromium, url }.
+export async function serveAndLaunch() {
+  const server = await serve({ '/': webDir() });
+  const chromium = await launchBrowser();
+  return { server, chromium, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A new tab the size of a desktop window, whose page errors are reported.
+export async function newDesktopPage(chromium) {
+  const page = await chromium.browser.newPage();
+  page.on('pageerror', error => console.error(`page error: ${error.message}`));
+  await page.setViewport({ width: 1280, height: 800 });
+  return page;
 }
 
 // The terminal as the player sees it: the 25 rows (trailing blanks dropped),

@@ -4,7 +4,7 @@
 //   node --test tests/web/controls.test.mjs    (KORVALE_WEB: the page's folder)
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { breakAndEnd, launchBrowser, readScreen, serve, waitScreen, webDir } from './browser_page.mjs';
+import { breakAndEnd, newDesktopPage, readScreen, serveAndLaunch, waitScreen } from './browser_page.mjs';
 
 const strategy = 'SHOULD I PLAY MY BEST STRATEGY? ';
 const rowText = screen => screen.rows[screen.y].trimEnd();
@@ -27,12 +27,8 @@ describe('the page from the keyboard', () => {
   let url;
 
   before(async () => {
-    server = await serve({ '/': webDir() });
-    chromium = await launchBrowser();
-    page = await chromium.browser.newPage();
-    page.on('pageerror', error => console.error(`page error: ${error.message}`));
-    await page.setViewport({ width: 1280, height: 800 });
-    url = `http://127.0.0.1:${server.address().port}/`;
+    ({ server, chromium, url } = await serveAndLaunch());
+    page = await newDesktopPage(chromium);
     await page.goto(url);
     await waitScreen(page, 'the first question', s => rowText(s) === strategy.trimEnd());
   });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { endAtKeyWait, launchBrowser, pressBreak, repoRoot, serve, waitScreen, webDir } from './browser_page.mjs';
+import { endAtKeyWait, newDesktopPage, pressBreak, repoRoot, serveAndLaunch, waitScreen } from './browser_page.mjs';
 
 const transcript = path.join(repoRoot, 'tests', 'transcripts', 'best_strategy_full_game');
 const answers = fs.readFileSync(`${transcript}.in`, 'latin1').split(/\r\n?|\n/).slice(0, -1);
@@ -77,14 +77,10 @@ describe('the page for a screen reader', () => {
   let url;
 
   before(async () => {
-    server = await serve({ '/': webDir() });
-    chromium = await launchBrowser();
-    page = await chromium.browser.newPage();
-    page.on('pageerror', error => console.error(`page error: ${error.message}`));
+    ({ server, chromium, url } = await serveAndLaunch());
+    page = await newDesktopPage(chromium);
     // The reload leaves a run in progress: leave.
     page.on('dialog', dialog => dialog.accept());
-    await page.setViewport({ width: 1280, height: 800 });
-    url = `http://127.0.0.1:${server.address().port}/`;
     await page.goto(url);
   });
 

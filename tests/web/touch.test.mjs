@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, readScreen, repoRoot, serve, waitScreen, webDir } from './browser_page.mjs';
+import { readScreen, repoRoot, serveAndLaunch, waitScreen, webDir } from './browser_page.mjs';
 
 const transcript = path.join(repoRoot, 'tests', 'transcripts', 'best_strategy_full_game');
 const answers = fs.readFileSync(`${transcript}.in`, 'latin1').split(/\r\n?|\n/).slice(0, -1);
@@ -375,8 +375,7 @@ describe('the page on a touch screen', () => {
   let chromium;
 
   before(async () => {
-    server = await serve({ '/': webDir() });
-    chromium = await launchBrowser();
+    ({ server, chromium } = await serveAndLaunch());
     fs.mkdirSync(artefacts, { recursive: true });
   });
 
