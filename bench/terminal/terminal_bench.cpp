@@ -48,11 +48,11 @@
 namespace {
 
 // The goals, each written once. The session's bytes are compared with the
-// old screen's, which cleared and drew the whole screen for every reply;
-// its figure for the three games is recorded here for a checkout that
-// cannot build it (the measured one is used whenever it can).
+// old screen's (commit 0fa84e2), which cleared and drew the whole screen for
+// every reply; its figure for the three games, as this driver measured it
+// there, is recorded here for a run that does not build it.
 constexpr double bytes_ratio_goal = 0.25;
-constexpr std::int64_t recorded_baseline_bytes = 49193;
+constexpr std::int64_t recorded_baseline_bytes = 62283;
 constexpr double move_reply_median_goal_s = 0.10;
 constexpr double move_reply_max_goal_s = 0.25;
 constexpr double any_reply_max_goal_s = 0.35;
