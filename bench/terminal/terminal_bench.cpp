@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -94,6 +95,30 @@ struct Child {
   int slave = -1;
 };
 
+// Where the measured processes run: one processor for every program and
+// floor (they take turns, never running at once), another for the driver,
+// so that each round finds the same placement; -1 leaves them where the
+// system puts them.
+int child_cpu = -1;
+
+void place_on_processors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+  int last = -1;
+  int before_last = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      before_last = last;
+      last = cpu;
+    }
+  }
+  cpu_set_t driver;
+  CPU_ZERO(&driver);
+  CPU_SET(before_last, &driver);
+  if (sched_setaffinity(0, sizeof driver, &driver) == 0) child_cpu = last;
+}
+
 Child start(const char* program, const char* argument = nullptr) {
   Child child;
   struct winsize size {};
@@ -105,6 +130,12 @@ Child start(const char* program, const char* argument = nullptr) {
   if (child.pid == 0) {
     close(child.master);
     if (login_tty(child.slave) != 0) _exit(127);
+    if (child_cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(child_cpu, &one);
+      sched_setaffinity(0, sizeof one, &one);
+    }
     execl(program, program, argument, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -527,9 +558,13 @@ void report_bytes(const Played& played, const Played* baseline, bool recorded,
   verdict.check(per_key <= writes_per_key_goal);
 }
 
-// A floor: a minimal C program, its bytes held as an array, built with cc.
-std::string build_floor(const std::string& work, const std::string& name, std::string_view bytes,
-                        bool echo) {
+// A floor: a minimal C program that makes its terminal raw and then echoes
+// each key, writes `bytes` for each key, or writes `bytes` at once and waits
+// for the end; the bytes are held as an array. Built with cc -O2.
+enum class FloorKind { echo, reply, screen };
+
+std::string build_floor(const std::string& work, const std::string& name, FloorKind kind,
+                        std::string_view bytes = {}, bool static_link = false) {
   const std::string source = work + "/" + name + ".c";
   const std::string binary = work + "/" + name;
   std::ofstream c(source);
@@ -537,32 +572,42 @@ std::string build_floor(const std::string& work, const std::string& name, std::s
   c << "static const unsigned char bytes[] = {";
   for (const char b : bytes) c << static_cast<unsigned>(static_cast<unsigned char>(b)) << ',';
   c << "0};\n";
+  c << "static int write_bytes(void) {\n"
+    << "  const unsigned char* at = bytes;\n"
+    << "  unsigned long left = " << bytes.size() << ";\n"
+    << "  while (left > 0) {\n"
+       "    long n = write(1, at, left);\n"
+       "    if (n <= 0) return 0;\n"
+       "    at += n;\n"
+       "    left -= (unsigned long)n;\n"
+       "  }\n"
+       "  return 1;\n"
+       "}\n";
   c << "int main(void) {\n"
        "  struct termios settings;\n"
        "  unsigned char key;\n"
        "  if (tcgetattr(0, &settings) != 0) return 1;\n"
        "  cfmakeraw(&settings);\n"
        "  if (tcsetattr(0, TCSANOW, &settings) != 0) return 1;\n";
-  if (echo) {
-    c << "  while (read(0, &key, 1) == 1)\n"
-         "    if (write(1, &key, 1) != 1) return 1;\n";
-  } else {
-    // A reply waits for its key first; the first screen goes out at once.
-    if (name == "floor-reply") c << "  if (read(0, &key, 1) != 1) return 1;\n";
-    c << "  const unsigned char* at = bytes;\n"
-      << "  unsigned long left = " << bytes.size() << ";\n"
-      << "  while (left > 0) {\n"
-         "    long n = write(1, at, left);\n"
-         "    if (n <= 0) return 1;\n"
-         "    at += n;\n"
-         "    left -= (unsigned long)n;\n"
-         "  }\n"
-         "  while (read(0, &key, 1) == 1) {\n"
-         "  }\n";
+  switch (kind) {
+    case FloorKind::echo:
+      c << "  while (read(0, &key, 1) == 1)\n"
+           "    if (write(1, &key, 1) != 1) return 1;\n";
+      break;
+    case FloorKind::reply:
+      c << "  while (read(0, &key, 1) == 1)\n"
+           "    if (!write_bytes()) return 1;\n";
+      break;
+    case FloorKind::screen:
+      c << "  if (!write_bytes()) return 1;\n"
+           "  while (read(0, &key, 1) == 1) {\n"
+           "  }\n";
+      break;
   }
   c << "  return 0;\n}\n";
   c.close();
-  const std::string command = "cc -O2 -o '" + binary + "' '" + source + "'";
+  const std::string command = "cc -O2 " + std::string(static_link ? "-static " : "") + "-o '" +
+                              binary + "' '" + source + "'";
   if (std::system(command.c_str()) != 0) fail("cannot build the floor " + source);
   return binary;
 }
@@ -584,6 +629,7 @@ void wait_raw(const Child& child) {
 struct Latency {
   std::vector<double> program;
   std::vector<double> floor;
+  std::vector<double> static_floor;  // for comparison only, when measured
 };
 
 void report_latency(const char* what, const Latency& l, double goal, Verdict& verdict) {
@@ -593,6 +639,11 @@ void report_latency(const char* what, const Latency& l, double goal, Verdict& ve
   std::printf("   %-30s %9.1f us %9.1f us %6.3f (goal <= %.2f) %4zu samples  %s\n", what, p / 1e3,
               f / 1e3, ratio, goal, l.program.size(), mark(ratio <= goal));
   verdict.check(ratio <= goal);
+  if (!l.static_floor.empty()) {
+    const double fs = median(l.static_floor);
+    std::printf("   %-30s %12s %9.1f us %6.3f (no goal: the floor linked statically)\n", "", "",
+                fs / 1e3, p / fs);
+  }
 }
 
 // Plays the keys with a wait after each: the program then waits for the next.
@@ -656,7 +707,8 @@ Latency echo_latency(const char* program, const std::string& echo_floor, int rou
 }
 
 // The whole reply to the first move's Enter, against a C program writing
-// the same bytes on one key; each round starts both anew.
+// the same bytes for each key; each round starts both anew, and the floor
+// answers as many keys untimed first as the program was typed before it.
 Latency reply_latency(const char* program, const Played& played, const std::string& work,
                       int rounds, int warm) {
   const Reply* first_move = nullptr;
@@ -667,7 +719,8 @@ Latency reply_latency(const char* program, const Played& played, const std::stri
     }
   }
   if (first_move == nullptr) fail("no move reply");
-  const std::string floor_program = build_floor(work, "floor-reply", first_move->bytes, false);
+  const std::string floor_program =
+      build_floor(work, "floor-reply", FloorKind::reply, first_move->bytes);
   const std::size_t count = first_move->bytes.size();
   Latency latency;
   for (int round = 0; round < warm + rounds; ++round) {
@@ -686,6 +739,7 @@ Latency reply_latency(const char* program, const Played& played, const std::stri
     Child floor = start(floor_program.c_str());
     wait_raw(floor);
     std::string floor_output;
+    for (const char key : played.keys_to_first_move) timed_key(floor, key, floor_output, count);
     const double f = timed_key(floor, '\r', floor_output, count);
     stop(floor);
     if (round >= warm) {
@@ -696,8 +750,7 @@ Latency reply_latency(const char* program, const Played& played, const std::stri
   return latency;
 }
 
-// From the start of the process to the first screen read whole, against a C
-// program writing the same bytes.
+// From the start of the process to the first screen read whole.
 double timed_start(const char* program, std::size_t count, std::string* out) {
   const std::int64_t t0 = now_ns();
   Child child = start(program);
@@ -709,9 +762,14 @@ double timed_start(const char* program, std::size_t count, std::string* out) {
   return t;
 }
 
+// The first screen against a C program writing the same bytes, dynamically
+// linked (the goal's floor) and, for comparison, statically.
 Latency startup_latency(const char* program, const Played& played, const std::string& work,
                         int rounds, int warm) {
-  const std::string floor_program = build_floor(work, "floor-screen", played.first_screen, false);
+  const std::string floor_program =
+      build_floor(work, "floor-screen", FloorKind::screen, played.first_screen);
+  const std::string static_floor =
+      build_floor(work, "floor-screen-static", FloorKind::screen, played.first_screen, true);
   const std::size_t count = played.first_screen.size();
   Latency latency;
   for (int round = 0; round < warm + rounds; ++round) {
@@ -719,9 +777,11 @@ Latency startup_latency(const char* program, const Played& played, const std::st
     const double p = timed_start(program, count, &output);
     if (output != played.first_screen) fail("the first screen varies");
     const double f = timed_start(floor_program.c_str(), count, nullptr);
+    const double f_static = timed_start(static_floor.c_str(), count, nullptr);
     if (round >= warm) {
       latency.program.push_back(p);
       latency.floor.push_back(f);
+      latency.static_floor.push_back(f_static);
     }
   }
   return latency;
@@ -735,6 +795,7 @@ int main(int argc, char** argv) {
   std::string work = "/tmp";
   bool recorded = false;
   bool quick = false;
+  bool pinned = true;
   int rounds = 200;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -746,6 +807,8 @@ int main(int argc, char** argv) {
       recorded = true;
     } else if (arg == "--transcript" && has_value) {
       transcript_file = argv[++i];
+    } else if (arg == "--unpinned") {
+      pinned = false;
     } else if (arg == "--quick") {
       quick = true;
     } else if (arg == "--rounds" && has_value) {
@@ -778,10 +841,11 @@ int main(int argc, char** argv) {
                verdict);
 
   if (!quick) {
+    if (pinned) place_on_processors();
     const int warm = std::max(5, rounds / 10);
     std::printf("\n5. Latency, medians of alternating rounds (%d warm-up rounds dropped):\n", warm);
     std::printf("   %-30s %12s %12s %6s\n", "", "program", "floor", "ratio");
-    const std::string echo_floor = build_floor(work, "floor-echo", "", true);
+    const std::string echo_floor = build_floor(work, "floor-echo", FloorKind::echo);
     report_latency("key to echo", echo_latency(program, echo_floor, rounds, warm), echo_ratio_goal,
                    verdict);
     report_latency("answer to the whole reply", reply_latency(program, played, work, rounds, warm),
