@@ -18,6 +18,8 @@
 //   --transcript FILE   the same session's output through a pipe: its visible
 //                       text is compared with the bytes to the terminal
 //   --quick             the bytes alone, no latency
+//   --list              the size of the first screen and of each reply, a line each
+//   --unpinned          the processes left on the processors the system chooses
 //   --rounds N          timed rounds per latency figure (default 200)
 //   --work DIR          where the floors are written and compiled (cc)
 #include <fcntl.h>
@@ -250,7 +252,9 @@ bool converts_line_ends(const Child& child) {
 // A terminal session read back: every byte, and what has been accounted
 // for at the last wait (the bytes written then, the line feeds among those
 // read), so that a wait counts as reached only once the process has read
-// every key typed and every byte it wrote has been read here.
+// every key typed and every byte it wrote has been read here. The process
+// must read and write nothing but its terminal once it has first waited
+// (/proc counts every read and write), and write nothing else before.
 struct Session {
   Child child;
   std::string output;
@@ -795,6 +799,7 @@ int main(int argc, char** argv) {
   std::string work = "/tmp";
   bool recorded = false;
   bool quick = false;
+  bool list = false;
   bool pinned = true;
   int rounds = 200;
   std::vector<std::string> positional;
@@ -811,6 +816,8 @@ int main(int argc, char** argv) {
       pinned = false;
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--list") {
+      list = true;
     } else if (arg == "--rounds" && has_value) {
       rounds = std::atoi(argv[++i]);
     } else if (arg == "--work" && has_value) {
@@ -824,7 +831,8 @@ int main(int argc, char** argv) {
   if (positional.size() != 2 || rounds < 1) {
     std::fprintf(stderr,
                  "usage: korvale_terminal_bench [--baseline PROGRAM | --recorded-baseline]"
-                 " [--transcript FILE] [--quick] [--rounds N] [--work DIR] PROGRAM KEYS\n");
+                 " [--transcript FILE] [--quick] [--list] [--unpinned] [--rounds N] [--work DIR]"
+                 " PROGRAM KEYS\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -839,6 +847,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   report_bytes(played, baseline.empty() ? nullptr : &baseline_played, recorded, transcript,
                verdict);
+  if (list) {
+    std::printf("\nThe first screen and each reply (key, answer, bytes, move):\n");
+    std::printf("screen %zu\n", played.first_screen.size());
+    for (const Reply& r : played.replies) {
+      std::printf("reply %zu %zu %zu%s\n", r.key, r.line, r.bytes.size(), r.move ? " move" : "");
+    }
+  }
 
   if (!quick) {
     if (pinned) place_on_processors();
