@@ -87,7 +87,7 @@ fi
 
 baseline=()
 baseline_commit=0fa84e2
-if git rev-parse -q --verify "$baseline_commit^{commit}" > /dev/null 2>&1; then
+if [ -e .git ] && git rev-parse -q --verify "$baseline_commit^{commit}" > /dev/null 2>&1; then
   if [ ! -d "$build/baseline-src" ]; then
     mkdir -p "$build/baseline-src"
     git archive "$baseline_commit" | tar -x -C "$build/baseline-src"
