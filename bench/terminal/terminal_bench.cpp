@@ -634,6 +634,7 @@ struct Latency {
   std::vector<double> program;
   std::vector<double> floor;
   std::vector<double> static_floor;  // for comparison only, when measured
+  std::string bytes;                 // what the program's replies were
 };
 
 void report_latency(const char* what, const Latency& l, double goal, Verdict& verdict) {
@@ -643,6 +644,7 @@ void report_latency(const char* what, const Latency& l, double goal, Verdict& ve
   std::printf("   %-30s %9.1f us %9.1f us %6.3f (goal <= %.2f) %4zu samples  %s\n", what, p / 1e3,
               f / 1e3, ratio, goal, l.program.size(), mark(ratio <= goal));
   verdict.check(ratio <= goal);
+  std::printf("   %-30s (%s)\n", "", l.bytes.c_str());
   if (!l.static_floor.empty()) {
     const double fs = median(l.static_floor);
     std::printf("   %-30s %12s %9.1f us %6.3f (no goal: the floor linked statically)\n", "", "",
@@ -687,6 +689,8 @@ Latency echo_latency(const char* program, const std::string& echo_floor, int rou
   wait_raw(floor);
   std::string floor_output;
   Latency latency;
+  latency.bytes = "the letter's echo " + std::to_string(letter_bytes) + " bytes, the erase's " +
+                  std::to_string(erase_bytes);
   for (int round = 0; round < warm + rounds; ++round) {
     for (const auto& [key, size] : {std::pair{'Y', letter_bytes}, std::pair{erase, erase_bytes}}) {
       const double p = timed_key(s.child, key, s.output, size);
@@ -727,6 +731,7 @@ Latency reply_latency(const char* program, const Played& played, const std::stri
       build_floor(work, "floor-reply", FloorKind::reply, first_move->bytes);
   const std::size_t count = first_move->bytes.size();
   Latency latency;
+  latency.bytes = "the first move's reply, " + std::to_string(count) + " bytes";
   for (int round = 0; round < warm + rounds; ++round) {
     Session s;
     s.child = start(program);
@@ -776,6 +781,7 @@ Latency startup_latency(const char* program, const Played& played, const std::st
       build_floor(work, "floor-screen-static", FloorKind::screen, played.first_screen, true);
   const std::size_t count = played.first_screen.size();
   Latency latency;
+  latency.bytes = "the first screen, " + std::to_string(count) + " bytes";
   for (int round = 0; round < warm + rounds; ++round) {
     std::string output;
     const double p = timed_start(program, count, &output);
