@@ -33,13 +33,17 @@
 # 4. Write calls (the program's syscw in /proc, over its whole run) over
 #    the keys typed. Goal: at most 1.05.
 # 5. Latency, the program's median against its floor's, the two alternating
-#    round by round, a tenth of the rounds (at least five) dropped as warm-up:
+#    round by round, a tenth of the rounds (at least five) dropped as warm-up;
+#    the programs and floors run on one processor, the driver on another,
+#    where it reads without sleeping:
 #    - key to echo: a letter typed at the first question, and the erase
 #      key, to the echo read whole, against a C raw echo (cfmakeraw, a byte
-#      read and written back); goal at most 1.05 times;
+#      read and written back); both started anew every 25 rounds, the first
+#      5 of each dropped; goal at most 1.05 times;
 #    - answer to the whole reply: the Enter of the first move to the last
 #      byte of its reply, against a C program that writes the same bytes
-#      (those the first session received) on one key; at most 1.3 times;
+#      (those the first session received) for each key, typed as many keys
+#      as the program was before the one timed; at most 1.3 times;
 #    - start-up to the first question: from the fork to the first screen
 #      read whole ("SHOULD I PLAY MY BEST STRATEGY? " with the cursor),
 #      against a C program writing the same bytes; at most 1.0 times.

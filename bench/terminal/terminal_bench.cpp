@@ -132,14 +132,15 @@ Child start(const char* program, const char* argument = nullptr) {
   if (child.pid == 0) {
     close(child.master);
     if (login_tty(child.slave) != 0) _exit(127);
-    if (child_cpu >= 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(child_cpu, &one);
-      sched_setaffinity(0, sizeof one, &one);
-    }
     execl(program, program, argument, static_cast<char*>(nullptr));
     _exit(127);
+  }
+  // Moved at once, before it first runs on the driver's processor.
+  if (child_cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(child_cpu, &one);
+    sched_setaffinity(child.pid, sizeof one, &one);
   }
   const int flags = fcntl(child.master, F_GETFL);
   fcntl(child.master, F_SETFL, flags | O_NONBLOCK);
@@ -179,14 +180,18 @@ bool read_available(const Child& child, std::string& out) {
 }
 
 // Reads until `out` holds `count` bytes; false when the deadline passes.
-bool read_count(const Child& child, std::string& out, std::size_t count) {
+// With `spin` it polls without sleeping, so that the driver's own wake-up
+// stays out of the time measured (it runs on a processor of its own).
+bool read_count(const Child& child, std::string& out, std::size_t count, bool spin = false) {
   const std::int64_t deadline = now_ns() + std::int64_t{settle_timeout_ms} * 1000000;
   while (out.size() < count) {
     struct pollfd readable {
       child.master, POLLIN, 0
     };
     if (now_ns() > deadline) return false;
-    if (poll(&readable, 1, 100) > 0 && !read_available(child, out)) return out.size() >= count;
+    if (poll(&readable, 1, spin ? 0 : 100) > 0 && !read_available(child, out)) {
+      return out.size() >= count;
+    }
   }
   return true;
 }
@@ -665,52 +670,64 @@ double timed_key(const Child& child, char key, std::string& out, std::size_t cou
   const std::size_t start_size = out.size();
   const std::int64_t t0 = now_ns();
   type(child, key);
-  if (!read_count(child, out, start_size + count)) fail("a timed reply never came whole");
+  if (!read_count(child, out, start_size + count, child_cpu >= 0))
+    fail("a timed reply never came whole");
   return static_cast<double>(now_ns() - t0);
 }
 
 // The key's echo: the program at its first question, a letter and the
-// key that erases it, over and over, against a C raw echo.
-Latency echo_latency(const char* program, const std::string& echo_floor, int rounds, int warm) {
-  Session s;
-  s.child = start(program);
-  if (!settle(s)) fail("the program ended before its first question");
+// key that erases it, over and over, against a C raw echo. Both are started
+// anew for each block of rounds (the first rounds of each dropped), so that
+// no one placement of the two processes decides the figure.
+constexpr int echo_block = 25;
+constexpr int echo_block_warm = 5;
+
+Latency echo_latency(const char* program, const std::string& echo_floor, int rounds) {
   const char erase = '\x7f';
-  // The size of each reply, from a wait after it.
   std::size_t letter_bytes = 0;
   std::size_t erase_bytes = 0;
-  for (const auto& [key, size] : {std::pair{'Y', &letter_bytes}, std::pair{erase, &erase_bytes}}) {
-    const std::size_t before = s.output.size();
-    type(s, key);
-    settle(s);
-    *size = s.output.size() - before;
-  }
-  Child floor = start(echo_floor.c_str());
-  wait_raw(floor);
-  std::string floor_output;
   Latency latency;
-  latency.bytes = "the letter's echo " + std::to_string(letter_bytes) + " bytes, the erase's " +
-                  std::to_string(erase_bytes);
-  for (int round = 0; round < warm + rounds; ++round) {
-    for (const auto& [key, size] : {std::pair{'Y', letter_bytes}, std::pair{erase, erase_bytes}}) {
-      const double p = timed_key(s.child, key, s.output, size);
-      ++s.typed;
-      // Nothing more came: the program waits again with every byte read.
-      const std::size_t size_then = s.output.size();
-      if (!settle(s) || s.output.size() != size_then) {
-        fail(
-            "a key's echo varies in length: " + std::to_string(s.output.size() - size_then + size) +
-            " bytes, " + std::to_string(size) + " at first");
-      }
-      const double f = timed_key(floor, key, floor_output, 1);
-      if (round >= warm) {
-        latency.program.push_back(p);
-        latency.floor.push_back(f);
+  for (int done = 0; done < rounds; done += echo_block) {
+    Session s;
+    s.child = start(program);
+    if (!settle(s)) fail("the program ended before its first question");
+    // The size of each reply, from a wait after it.
+    for (const auto& [key, size] :
+         {std::pair{'Y', &letter_bytes}, std::pair{erase, &erase_bytes}}) {
+      const std::size_t before = s.output.size();
+      type(s, key);
+      settle(s);
+      *size = s.output.size() - before;
+    }
+    Child floor = start(echo_floor.c_str());
+    wait_raw(floor);
+    std::string floor_output;
+    const int timed = std::min(echo_block, rounds - done);
+    for (int round = 0; round < echo_block_warm + timed; ++round) {
+      for (const auto& [key, size] :
+           {std::pair{'Y', letter_bytes}, std::pair{erase, erase_bytes}}) {
+        const double p = timed_key(s.child, key, s.output, size);
+        ++s.typed;
+        // Nothing more came: the program waits again with every byte read.
+        const std::size_t size_then = s.output.size();
+        if (!settle(s) || s.output.size() != size_then) {
+          fail("a key's echo varies in length: " +
+               std::to_string(s.output.size() - size_then + size) + " bytes, " +
+               std::to_string(size) + " at first");
+        }
+        const double f = timed_key(floor, key, floor_output, 1);
+        if (round >= echo_block_warm) {
+          latency.program.push_back(p);
+          latency.floor.push_back(f);
+        }
       }
     }
+    stop(floor);
+    stop(s.child);
   }
-  stop(floor);
-  stop(s.child);
+  latency.bytes = "the letter's echo " + std::to_string(letter_bytes) + " bytes, the erase's " +
+                  std::to_string(erase_bytes) + "; both started anew every " +
+                  std::to_string(echo_block) + " rounds";
   return latency;
 }
 
@@ -764,7 +781,7 @@ double timed_start(const char* program, std::size_t count, std::string* out) {
   const std::int64_t t0 = now_ns();
   Child child = start(program);
   std::string output;
-  if (!read_count(child, output, count)) fail("a first screen never came whole");
+  if (!read_count(child, output, count, child_cpu >= 0)) fail("a first screen never came whole");
   const double t = static_cast<double>(now_ns() - t0);
   stop(child);
   if (out != nullptr) *out = output;
@@ -867,7 +884,7 @@ int main(int argc, char** argv) {
     std::printf("\n5. Latency, medians of alternating rounds (%d warm-up rounds dropped):\n", warm);
     std::printf("   %-30s %12s %12s %6s\n", "", "program", "floor", "ratio");
     const std::string echo_floor = build_floor(work, "floor-echo", FloorKind::echo);
-    report_latency("key to echo", echo_latency(program, echo_floor, rounds, warm), echo_ratio_goal,
+    report_latency("key to echo", echo_latency(program, echo_floor, rounds), echo_ratio_goal,
                    verdict);
     report_latency("answer to the whole reply", reply_latency(program, played, work, rounds, warm),
                    reply_ratio_goal, verdict);
