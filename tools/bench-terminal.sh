@@ -43,7 +43,8 @@
 #    - answer to the whole reply: the Enter of the first move to the last
 #      byte of its reply, against a C program that writes the same bytes
 #      (those the first session received) for each key, typed as many keys
-#      as the program was before the one timed; at most 1.3 times;
+#      as the program was before the one timed; at most 1.3 times; the
+#      processor time each spent on the reply (/proc schedstat) is shown too;
 #    - start-up to the first question: from the fork to the first screen
 #      read whole ("SHOULD I PLAY MY BEST STRATEGY? " with the cursor),
 #      against a C program writing the same bytes; at most 1.0 times.

@@ -640,7 +640,30 @@ struct Latency {
   std::vector<double> floor;
   std::vector<double> static_floor;  // for comparison only, when measured
   std::string bytes;                 // what the program's replies were
+  // The processor time each spent on its reply, when measured.
+  std::vector<double> program_cpu;
+  std::vector<double> floor_cpu;
 };
+
+// The time the process has run on a processor, in nanoseconds.
+std::int64_t cpu_ns(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  std::int64_t ns = -1;
+  if (!(schedstat >> ns)) fail("no /proc schedstat");
+  return ns;
+}
+
+// Waits until the floor sleeps in its read of the terminal again.
+void wait_for_read(const Child& child) {
+  const std::int64_t deadline = now_ns() + std::int64_t{settle_timeout_ms} * 1000000;
+  while (!waits_for_input(child.pid)) {
+    if (now_ns() > deadline) fail("the floor never waits for its next key");
+    struct pollfd none {
+      child.master, 0, 0
+    };
+    poll(&none, 1, 1);
+  }
+}
 
 void report_latency(const char* what, const Latency& l, double goal, Verdict& verdict) {
   const double p = median(l.program);
@@ -650,6 +673,10 @@ void report_latency(const char* what, const Latency& l, double goal, Verdict& ve
               f / 1e3, ratio, goal, l.program.size(), mark(ratio <= goal));
   verdict.check(ratio <= goal);
   std::printf("   %-30s (%s)\n", "", l.bytes.c_str());
+  if (!l.program_cpu.empty()) {
+    std::printf("   %-30s %9.1f us %9.1f us  (processor time of the reply, medians)\n", "",
+                median(l.program_cpu) / 1e3, median(l.floor_cpu) / 1e3);
+  }
   if (!l.static_floor.empty()) {
     const double fs = median(l.static_floor);
     std::printf("   %-30s %12s %9.1f us %6.3f (no goal: the floor linked statically)\n", "", "",
@@ -755,22 +782,30 @@ Latency reply_latency(const char* program, const Played& played, const std::stri
     if (!settle(s)) fail("the program ended before its first question");
     play_keys(s, played.keys_to_first_move);
     const std::size_t before = s.output.size();
+    const std::int64_t cpu_before = cpu_ns(s.child.pid);
     const double p = timed_key(s.child, '\r', s.output, count);
     ++s.typed;
-    if (s.output.substr(before) != first_move->bytes) {
+    if (!settle(s) || s.output.substr(before) != first_move->bytes) {
       fail("the first move's reply varies: " + std::to_string(s.output.size() - before) +
            " bytes, " + std::to_string(count) + " in the session");
     }
+    const std::int64_t cpu = cpu_ns(s.child.pid) - cpu_before;
     stop(s.child);
     Child floor = start(floor_program.c_str());
     wait_raw(floor);
     std::string floor_output;
     for (const char key : played.keys_to_first_move) timed_key(floor, key, floor_output, count);
+    wait_for_read(floor);
+    const std::int64_t floor_cpu_before = cpu_ns(floor.pid);
     const double f = timed_key(floor, '\r', floor_output, count);
+    wait_for_read(floor);
+    const std::int64_t floor_cpu = cpu_ns(floor.pid) - floor_cpu_before;
     stop(floor);
     if (round >= warm) {
       latency.program.push_back(p);
       latency.floor.push_back(f);
+      latency.program_cpu.push_back(static_cast<double>(cpu));
+      latency.floor_cpu.push_back(static_cast<double>(floor_cpu));
     }
   }
   return latency;
