@@ -89,6 +89,9 @@ class Terminal {
     flush();
     return wait_byte(timeout_ms);
   }
+  // Whether read_byte has a byte already read in to hand out, so that it
+  // will not wait.
+  bool input_lent() const { return get_at_ != get_end_; }
   // Drops every byte typed so far and not yet read.
   virtual void discard_input() = 0;
   // Waits a fixed time.
