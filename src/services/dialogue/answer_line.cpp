@@ -74,6 +74,7 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
   const Position cursor = edit_position(view, console.screen, edit);
   move_output_to(console, std::max(cursor.row, 1), cursor.col);
   screen_show_cursor(console.screen, edit.insert ? CursorShape::insert : CursorShape::overwrite);
+  screen_changed(console);
 }
 
 Key next_key(Console& console) {
@@ -106,11 +107,17 @@ std::string read_answer_line(Console& console) {
     if (step.beep) write_beep(console);
     if (shown) show_line(console, view, edit, step);
     if (step.break_program) {
-      if (shown) screen_hide_cursor(console.screen);
+      if (shown) {
+        screen_hide_cursor(console.screen);
+        screen_changed(console);
+      }
       break_program();
     }
     if (step.complete) {
-      if (shown) screen_hide_cursor(console.screen);
+      if (shown) {
+        screen_hide_cursor(console.screen);
+        screen_changed(console);
+      }
       return edit.line;
     }
   }

@@ -10,11 +10,13 @@ namespace korvale {
 Console::Console(Terminal& t)
     : terminal(t),
       output_is_terminal(t.output_is_terminal()),
-      input_is_terminal(t.input_is_terminal()) {}
+      input_is_terminal(t.input_is_terminal()),
+      show_every_change(t.output_is_terminal() && t.shows_every_change()) {}
 
 void write_char(Console& console, unsigned char code) {
   if (console.output_is_terminal) {
     screen_put(console.screen, code);
+    screen_changed(console);
   } else {
     const char byte = static_cast<char>(code);
     console.terminal.append(byte);
@@ -25,6 +27,7 @@ void write_char(Console& console, unsigned char code) {
 void write_line_end(Console& console) {
   if (console.output_is_terminal) {
     screen_line_end(console.screen);
+    screen_changed(console);
   } else {
     console.terminal.append('\r');
     console.terminal.append('\n');
@@ -41,6 +44,10 @@ void write_beep(Console& console) {
 
 void show_screen(Console& console) {
   if (console.output_is_terminal) mirror_present(console.mirror, console.terminal, console.screen);
+}
+
+void screen_changed(Console& console) {
+  if (console.show_every_change) show_screen(console);
 }
 
 void write_plain(Console& console, std::string_view text) {

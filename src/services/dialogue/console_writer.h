@@ -23,6 +23,9 @@ struct Console {
   Terminal& terminal;
   bool output_is_terminal = false;
   bool input_is_terminal = false;
+  // The terminal is brought to the screen after every change
+  // (Terminal::shows_every_change), not only before a wait.
+  bool show_every_change = false;
   Screen screen;
   ScreenMirror mirror;
   // The column of a standard output that is not a terminal: 1 after a line
@@ -48,6 +51,8 @@ void write_plain(Console& console, std::string_view text);
 // present), before the program waits for input or time, before the beep and
 // before the give-back. Nothing when the output is not a terminal.
 void show_screen(Console& console);
+// After a change of the screen: show_screen when every change is shown.
+void screen_changed(Console& console);
 
 // Moves the screen's output position to (row, col), col up to the full-row
 // column; the line reader places it on the characters of its line this way.

@@ -112,6 +112,11 @@ class Terminal {
   // console takes it once. A platform whose screen is not the Linux console
   // need not say.
   virtual Dialect dialect() const { return Dialect::ecma48; }
+  // Whether what is written is read as it is written, line by line (the
+  // page's reader mode tells every line the program ends, the screens a
+  // flush replaces among them): the console then brings the terminal to the
+  // screen after every change, not only before a wait. Fixed for the run.
+  virtual bool shows_every_change() const { return false; }
 
  protected:
   // The wait behind read_byte, called with the output flushed and nothing
