@@ -347,8 +347,12 @@ int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row,
   return draw_row(out, cursor, shown, wanted, row, forced, 0);
 }
 
-// How a present begins before the rows are drawn.
-enum class Opening : unsigned char { none, scroll, erase };
+// How a present begins before the rows are drawn: nothing, the text window
+// scrolled up by `scroll` rows (1..23), or the whole screen erased.
+struct Opening {
+  int scroll = 0;
+  bool erase = false;
+};
 
 // The terminal brought from what `mirror` knows to `screen`, beginning with
 // `opening`; `mirror` then knows what the terminal shows.
@@ -361,17 +365,16 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
   }
   mirror.cursor_hides = screen.cursor_hides;
   Cursor cursor = cursor_of(mirror);
-  if (opening == Opening::scroll) {
-    // Line feeds from the window's last row move its rows up, as the
-    // model's did.
-    const int by = static_cast<int>(screen.scrolled_rows - mirror.scrolled_rows);
+  if (opening.scroll > 0) {
+    // Line feeds from the window's last row move its rows up.
+    const int by = opening.scroll;
     move_cursor(out, cursor, mirror.shown[text_window_rows - 1], text_window_rows, 1);
     for (int i = 0; i < by; ++i) out.put('\n');
     std::move(mirror.shown.begin() + by, mirror.shown.begin() + text_window_rows,
               mirror.shown.begin());
     for (int r = text_window_rows - by; r < text_window_rows; ++r)
       mirror.shown[static_cast<std::size_t>(r)].fill(' ');
-  } else if (opening == Opening::erase) {
+  } else if (opening.erase) {
     out.put(sequence::erase_screen);
     for (Row& r : mirror.shown) r.fill(' ');
   }
@@ -400,6 +403,31 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
     if (!mirror.cursor_visible) out.put(sequence::cursor_shown);
     mirror.cursor_visible = true;
   }
+}
+
+// How far the text window's rows stand higher in the model than on the
+// terminal: the move up by which most of the rows that are not blank match,
+// 0 when none does.
+int rows_moved_up(const ScreenMirror& mirror, const Screen& screen) {
+  int best = 0;
+  int best_matches = 0;
+  static const Row blank = [] {
+    Row row;
+    row.fill(' ');
+    return row;
+  }();
+  for (int by = 1; by < text_window_rows; ++by) {
+    int matches = 0;
+    for (int r = 0; r + by < text_window_rows; ++r) {
+      const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
+      if (wanted != blank && wanted == mirror.shown[static_cast<std::size_t>(r + by)]) ++matches;
+    }
+    if (matches > best_matches) {
+      best = by;
+      best_matches = matches;
+    }
+  }
+  return best;
 }
 
 // The cost of beginning with `opening`.
@@ -490,18 +518,23 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
     mirror_repaint(mirror, terminal, screen);
     return;
   }
-  Opening best = Opening::none;
-  std::size_t best_cost = cost_of(mirror, screen, Opening::none);
+  Opening best;
+  std::size_t best_cost = cost_of(mirror, screen, best);
   if (best_cost == 0) return;
-  const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
-  if (scrolled > 0 && scrolled < text_window_rows) {
-    const std::size_t cost = cost_of(mirror, screen, Opening::scroll);
+  const auto consider = [&](Opening opening) {
+    const std::size_t cost = cost_of(mirror, screen, opening);
     if (cost < best_cost) {
-      best = Opening::scroll;
+      best = opening;
       best_cost = cost;
     }
-  }
-  if (cost_of(mirror, screen, Opening::erase) < best_cost) best = Opening::erase;
+  };
+  // The scroll the model made, and the one its rows show (text drawn again
+  // after a clear a row higher than before).
+  const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
+  if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
+  const int moved = rows_moved_up(mirror, screen);
+  if (moved > 0 && moved != scrolled) consider({moved, false});
+  consider({0, true});
   TerminalSink out{terminal};
   draw(out, mirror, screen, best);
 }
@@ -522,7 +555,7 @@ void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   mirror.cursor_visible = false;
   mirror.shape_set = false;
   for (Row& r : mirror.shown) r.fill(' ');
-  draw(out, mirror, screen, Opening::none);
+  draw(out, mirror, screen, Opening{});
 }
 
 void mirror_distrust(ScreenMirror& mirror) {

@@ -372,6 +372,15 @@ TEST(MirrorBytes, ShortestOutputOfKnownCases) {
          for (int r = 1; r <= 23; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
        },
        [](Console& c) { write_plain(c, "ROW 24\n"); }, "\n\x1b[AROW 24\r\n"},
+      {"text drawn again a row higher after a clear: a scroll by one",
+       [](Console& c) {
+         for (int r = 1; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) {
+         clear_screen(c);
+         for (int r = 2; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       "\x1b[24H\n\x1b[10H"},
       {"a row's tail gone blank: erased to the end of the row",
        [](Console& c) { write_plain(c, "ABCDEFGHIJKLMNOP"); },
        [](Console& c) {
