@@ -149,10 +149,16 @@ constexpr Along alongs[] = {Along::none,    Along::carriage_return, Along::backs
                             Along::rewrite, Along::return_rewrite,  Along::back,
                             Along::forward, Along::column,          Along::return_forward};
 
+// The longest a move by CUP can be ("CSI 24;80H"): no way that writes more
+// bytes than that is ever the shortest.
+constexpr int longest_move = 8;
+
 // Writes again the characters from the cursor up to column `col` of its
-// row, as the terminal shows them; false when one of them is not plain.
+// row, as the terminal shows them; false when one of them is not plain, or
+// when they are more than any move.
 template <typename Sink>
 bool rewrite_to(Sink& out, Cursor& cursor, const Row& shown, int col) {
+  if (col - cursor.col > longest_move) return false;
   for (int c = cursor.col; c < col; ++c) {
     if (!plain(shown[static_cast<std::size_t>(c - 1)])) return false;
   }
@@ -189,7 +195,8 @@ bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col,
       break;
     case Vertical::line_feeds:
     case Vertical::return_line_feeds:
-      if (row <= cursor.row || !in_text_window(row)) return false;
+      if (row <= cursor.row || row - cursor.row > longest_move || !in_text_window(row))
+        return false;
       if (vertical == Vertical::return_line_feeds) {
         out.put('\r');
         cursor.col = 1;
@@ -212,7 +219,7 @@ bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col,
       out.put('\r');
       break;
     case Along::backspaces:
-      if (wrap_now || col >= cursor.col) return false;
+      if (wrap_now || col >= cursor.col || cursor.col - col > longest_move) return false;
       for (int c = col; c < cursor.col; ++c) out.put('\b');
       break;
     case Along::back:
@@ -256,6 +263,7 @@ void move_cursor(Sink& out, Cursor& cursor, const Row& shown, int row, int col) 
   Cursor trial = cursor;
   move_one_way(best, trial, shown, row, col, best_vertical, best_along);
   for (const Vertical vertical : verticals) {
+    if ((vertical == Vertical::stay) != (cursor.known && cursor.row == row)) continue;
     for (const Along along : alongs) {
       CountingSink cost;
       trial = cursor;
@@ -430,13 +438,53 @@ int rows_moved_up(const ScreenMirror& mirror, const Screen& screen) {
   return best;
 }
 
-// The cost of beginning with `opening`.
-std::size_t cost_of(const ScreenMirror& mirror, const Screen& screen, Opening opening) {
-  ScreenMirror trial = mirror;
-  CountingSink cost;
-  draw(cost, trial, screen, opening);
-  return cost.bytes;
+// At least how many bytes a present beginning with `opening` writes: one for
+// each cell it must write, no more than the erase of its tail for a row.
+std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening opening) {
+  std::size_t least = opening.erase ? sequence::erase_screen.size() : 1;
+  for (int r = 0; r < screen_height; ++r) {
+    const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
+    const int from = r + opening.scroll;
+    const bool shifted = opening.scroll > 0 && r < text_window_rows;
+    const Row* shown = nullptr;
+    if (!opening.erase && !(shifted && from >= text_window_rows)) {
+      shown = &mirror.shown[static_cast<std::size_t>(shifted ? from : r)];
+    }
+    std::size_t cells = 0;
+    for (int c = 0; c < screen_width; ++c) {
+      const unsigned char code = wanted[static_cast<std::size_t>(c)];
+      if (shown != nullptr ? (*shown)[static_cast<std::size_t>(c)] != code : code != ' ') ++cells;
+    }
+    least += opening.erase ? cells : std::min(cells, sequence::erase_line_tail.size());
+  }
+  return least;
 }
+
+// The bytes of a present formed in fixed storage before it is chosen,
+// counted on past the room there is.
+struct BufferSink {
+  std::array<char, 2048> bytes{};
+  std::size_t length = 0;
+  void put(std::string_view text) {
+    if (length + text.size() <= bytes.size()) {
+      std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    length += text.size();
+  }
+  void put(char byte) {
+    if (length < bytes.size()) bytes[length] = byte;
+    ++length;
+  }
+  bool whole() const { return length <= bytes.size(); }
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// One way of presenting: how it begins, the mirror after it, its bytes.
+struct Trial {
+  ScreenMirror mirror;
+  BufferSink out;
+  Opening opening;
+};
 
 }  // namespace
 
@@ -518,25 +566,37 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
     mirror_repaint(mirror, terminal, screen);
     return;
   }
-  Opening best;
-  std::size_t best_cost = cost_of(mirror, screen, best);
-  if (best_cost == 0) return;
-  const auto consider = [&](Opening opening) {
-    const std::size_t cost = cost_of(mirror, screen, opening);
-    if (cost < best_cost) {
-      best = opening;
-      best_cost = cost;
-    }
-  };
-  // The scroll the model made, and the one its rows show (text drawn again
-  // after a clear a row higher than before).
-  const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
-  if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
-  const int moved = rows_moved_up(mirror, screen);
-  if (moved > 0 && moved != scrolled) consider({moved, false});
-  consider({0, true});
-  TerminalSink out{terminal};
-  draw(out, mirror, screen, best);
+  // Each way is drawn on a copy of the mirror into fixed storage; the
+  // shortest goes out, and its copy becomes the mirror.
+  Trial best{mirror, {}, {}};
+  draw(best.out, best.mirror, screen, best.opening);
+  // A scroll costs a line feed at least, an erase of the screen more than
+  // one byte: neither beats a present of one byte or none.
+  if (best.out.length > 1) {
+    Trial trial;
+    const auto consider = [&](Opening opening) {
+      if (least_cost(mirror, screen, opening) >= best.out.length) return;
+      trial.mirror = mirror;
+      trial.out.length = 0;
+      trial.opening = opening;
+      draw(trial.out, trial.mirror, screen, opening);
+      if (trial.out.length < best.out.length) best = trial;
+    };
+    // The scroll the model made, and the one its rows show (text drawn
+    // again after a clear a row higher than before).
+    const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
+    if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
+    const int moved = rows_moved_up(mirror, screen);
+    if (moved > 0 && moved != scrolled) consider({moved, false});
+    consider({0, true});
+  }
+  if (best.out.whole()) {
+    terminal.append(best.out.text());
+    mirror = best.mirror;
+  } else {
+    TerminalSink out{terminal};
+    draw(out, mirror, screen, best.opening);
+  }
 }
 
 void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
