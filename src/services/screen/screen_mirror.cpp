@@ -7,16 +7,21 @@
 //
 // The mirror keeps a copy of what the terminal shows and, at each present,
 // writes what differs from the model, choosing by byte count among a few
-// ways of getting there: the text window scrolled first by line feeds where
-// the model scrolled, or the whole screen erased first, or neither. Each way
-// is one text written by the same routines into a counting sink (its cost)
-// and, for the cheapest, into the terminal, so the cost is always that of
-// the bytes sent. Within a row only the changed cells are written; an
-// unchanged gap between two of them is written through when that is
-// shorter than a move; a tail that went blank is erased to the end of the
-// row when that is shorter than blanks. The cursor goes wherever it must
-// by the shortest of CR, BS, LF, the relative moves, CHA and CUP, or by
-// writing again the characters it would pass over.
+// ways of getting there: the text window's rows moved first (up by line
+// feeds on its last row, as far as the model scrolled or as far as its rows
+// show; down by rows inserted at its top), or the whole screen erased
+// first, or neither. Each way is one text written by the same routines
+// (draw, templated on its sink) into fixed storage, and the shortest is
+// sent, so its cost is always that of the bytes sent; a way whose least
+// possible cost is no shorter is not tried. Within a row only the changed
+// cells are written; an unchanged gap between two of them is written
+// through when that is shorter than a move; a tail that went blank is
+// erased to the end of the row when that is shorter than blanks. The cursor
+// goes wherever it must by the shortest of CR, BS, LF, the relative moves,
+// CHA and CUP, or by writing again the characters it would pass over. The
+// cursor is hidden while a present draws when the model hid it since the
+// last (an answer ended), and its shape and visibility are sent only when
+// they change.
 //
 // Characters 32..126 go out as themselves, every other code as its glyph
 // (glyphs.h) in UTF-8. Such a glyph has no certain width on every terminal,
