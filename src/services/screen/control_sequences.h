@@ -12,6 +12,8 @@
 //   CSI n C/D    CUF, CUB: cursor n columns right, left (CSI C, CSI D: one)
 //   CSI 2 J      ED: blanks the whole screen, the cursor stays
 //   CSI K        EL: blanks the cursor's row from the cursor to its end
+//   CSI n L      IL: n blank rows inserted at the cursor's row, the rows below
+//                moved down within the scrolling region (CSI L: one)
 //   CSI ? 25 l   DECTCEM: cursor hidden
 //   CSI ? 25 h   DECTCEM: cursor shown
 //   CSI 1 SP q   DECSCUSR: blinking block cursor (insert mode)
@@ -50,6 +52,7 @@ inline constexpr char up_final = 'A';                    // CUU
 inline constexpr char down_final = 'B';                  // CUD
 inline constexpr char forward_final = 'C';               // CUF
 inline constexpr char back_final = 'D';                  // CUB
+inline constexpr char insert_line_final = 'L';           // IL
 inline constexpr char parameter_separator = ';';
 inline constexpr std::string_view cursor_home = "\x1b[H";  // CUP to row 1, column 1
 inline constexpr std::string_view region_text_window = "\x1b[1;24r";

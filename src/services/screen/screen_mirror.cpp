@@ -7,16 +7,21 @@
 //
 // The mirror keeps a copy of what the terminal shows and, at each present,
 // writes what differs from the model, choosing by byte count among a few
-// ways of getting there: the text window scrolled first by line feeds where
-// the model scrolled, or the whole screen erased first, or neither. Each way
-// is one text written by the same routines into a counting sink (its cost)
-// and, for the cheapest, into the terminal, so the cost is always that of
-// the bytes sent. Within a row only the changed cells are written; an
-// unchanged gap between two of them is written through when that is
-// shorter than a move; a tail that went blank is erased to the end of the
-// row when that is shorter than blanks. The cursor goes wherever it must
-// by the shortest of CR, BS, LF, the relative moves, CHA and CUP, or by
-// writing again the characters it would pass over.
+// ways of getting there: the text window's rows moved first (up by line
+// feeds on its last row, as far as the model scrolled or as far as its rows
+// show; down by rows inserted at its top), or the whole screen erased
+// first, or neither. Each way is one text written by the same routines
+// (draw, templated on its sink) into fixed storage, and the shortest is
+// sent, so its cost is always that of the bytes sent; a way whose least
+// possible cost is no shorter is not tried. Within a row only the changed
+// cells are written; an unchanged gap between two of them is written
+// through when that is shorter than a move; a tail that went blank is
+// erased to the end of the row when that is shorter than blanks. The cursor
+// goes wherever it must by the shortest of CR, BS, LF, the relative moves,
+// CHA and CUP, or by writing again the characters it would pass over. The
+// cursor is hidden while a present draws when the model hid it since the
+// last (an answer ended), and its shape and visibility are sent only when
+// they change.
 //
 // Characters 32..126 go out as themselves, every other code as its glyph
 // (glyphs.h) in UTF-8. Such a glyph has no certain width on every terminal,
@@ -356,7 +361,8 @@ int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row,
 }
 
 // How a present begins before the rows are drawn: nothing, the text window
-// scrolled up by `scroll` rows (1..23), or the whole screen erased.
+// scrolled up by `scroll` rows (1..23), or down by -scroll rows (blank rows
+// inserted at its top), or the whole screen erased.
 struct Opening {
   int scroll = 0;
   bool erase = false;
@@ -382,6 +388,15 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
               mirror.shown.begin());
     for (int r = text_window_rows - by; r < text_window_rows; ++r)
       mirror.shown[static_cast<std::size_t>(r)].fill(' ');
+  } else if (opening.scroll < 0) {
+    // Rows inserted at the window's top move its rows down; those pushed
+    // past row 24 are lost, row 25 stays.
+    const int by = -opening.scroll;
+    move_cursor(out, cursor, mirror.shown[0], 1, 1);
+    put_count_sequence(out, by, sequence::insert_line_final);
+    std::move_backward(mirror.shown.begin(), mirror.shown.begin() + text_window_rows - by,
+                       mirror.shown.begin() + text_window_rows);
+    for (int r = 0; r < by; ++r) mirror.shown[static_cast<std::size_t>(r)].fill(' ');
   } else if (opening.erase) {
     out.put(sequence::erase_screen);
     for (Row& r : mirror.shown) r.fill(' ');
@@ -414,9 +429,9 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
 }
 
 // How far the text window's rows stand higher in the model than on the
-// terminal: the move up by which most of the rows that are not blank match,
-// 0 when none does.
-int rows_moved_up(const ScreenMirror& mirror, const Screen& screen) {
+// terminal (lower when negative): the move by which most of the rows that
+// are not blank match, 0 when none does.
+int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
   int best = 0;
   int best_matches = 0;
   static const Row blank = [] {
@@ -424,9 +439,10 @@ int rows_moved_up(const ScreenMirror& mirror, const Screen& screen) {
     row.fill(' ');
     return row;
   }();
-  for (int by = 1; by < text_window_rows; ++by) {
+  for (int by = 1 - text_window_rows; by < text_window_rows; ++by) {
+    if (by == 0) continue;
     int matches = 0;
-    for (int r = 0; r + by < text_window_rows; ++r) {
+    for (int r = std::max(0, -by); r < text_window_rows && r + by < text_window_rows; ++r) {
       const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
       if (wanted != blank && wanted == mirror.shown[static_cast<std::size_t>(r + by)]) ++matches;
     }
@@ -445,9 +461,9 @@ std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening
   for (int r = 0; r < screen_height; ++r) {
     const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
     const int from = r + opening.scroll;
-    const bool shifted = opening.scroll > 0 && r < text_window_rows;
+    const bool shifted = opening.scroll != 0 && r < text_window_rows;
     const Row* shown = nullptr;
-    if (!opening.erase && !(shifted && from >= text_window_rows)) {
+    if (!opening.erase && !(shifted && (from < 0 || from >= text_window_rows))) {
       shown = &mirror.shown[static_cast<std::size_t>(shifted ? from : r)];
     }
     std::size_t cells = 0;
@@ -582,12 +598,12 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
       draw(trial.out, trial.mirror, screen, opening);
       if (trial.out.length < best.out.length) best = trial;
     };
-    // The scroll the model made, and the one its rows show (text drawn
-    // again after a clear a row higher than before).
+    // The scroll the model made, and the move its rows show (text drawn
+    // again after a clear a row higher or lower than before).
     const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
     if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
-    const int moved = rows_moved_up(mirror, screen);
-    if (moved > 0 && moved != scrolled) consider({moved, false});
+    const int moved = rows_moved(mirror, screen);
+    if (moved != 0 && moved != scrolled) consider({moved, false});
     consider({0, true});
   }
   if (best.out.whole()) {

@@ -148,7 +148,7 @@ std::string run_session(std::uint32_t seed, RawLine& line) {
   for (int step = 0; step < steps; ++step) {
     Screen& model = console.screen;
     const std::string where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
-    switch (pick(12)) {
+    switch (pick(13)) {
       case 0:
       case 1:
       case 2: {
@@ -184,6 +184,22 @@ std::string run_session(std::uint32_t seed, RawLine& line) {
       case 9:
         screen_hide_cursor(model);
         break;
+      case 10: {
+        // The window drawn again after a clear, its rows 1..6 higher or
+        // lower than before.
+        const auto before = model.cells;
+        const int by = (1 + pick(6)) * (pick(2) == 0 ? 1 : -1);
+        clear_screen(console);
+        for (int r = 0; r < text_window_rows; ++r) {
+          const int from = r + by;
+          if (from < 0 || from >= text_window_rows) continue;
+          move_output_to(console, r + 1, 1);
+          for (const unsigned char code : before[static_cast<std::size_t>(from)]) {
+            write_char(console, code);
+          }
+        }
+        break;
+      }
       default:
         break;
     }

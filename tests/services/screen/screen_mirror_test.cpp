@@ -381,6 +381,15 @@ TEST(MirrorBytes, ShortestOutputOfKnownCases) {
          for (int r = 2; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
        },
        "\x1b[24H\n\x1b[10H"},
+      {"text drawn again a row lower after a clear: a row inserted at the top",
+       [](Console& c) {
+         for (int r = 2; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) {
+         clear_screen(c);
+         for (int r = 1; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       "\x1b[H\x1b[LROW 1\x1b[11H"},
       {"a row's tail gone blank: erased to the end of the row",
        [](Console& c) { write_plain(c, "ABCDEFGHIJKLMNOP"); },
        [](Console& c) {
