@@ -47,12 +47,15 @@
 #      processor time each spent on the reply (/proc schedstat) is shown too;
 #    - start-up to the first question: from the fork to the first screen
 #      read whole ("SHOULD I PLAY MY BEST STRATEGY? " with the cursor),
-#      against a C program writing the same bytes; at most 1.0 times.
+#      against a C program writing the same bytes; at most 1.0 times (and,
+#      without a goal, beside the same C program linked statically).
 #    The C programs are built with cc -O2 (dynamically linked, as
 #    bench-startup.sh's minimal C program) and make their terminal raw
 #    first.
 # The goals are written once, in the driver. The exit status is 1 when one
-# of figures 1, 2, 4 and 5 misses its goal.
+# of figures 1, 2, 4 and 5 misses its goal. The test suite's
+# bench.terminal_goals checks figures 1, 2 and 4 on every run, against the
+# baseline's figure as the driver recorded it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
