@@ -72,12 +72,12 @@ void give_back_from_signal(Leaving leaving) {
   if (state.terminal_held == 0) return;
   state.terminal_held = 0;
   const int fd = state.settings_fd;
-  if (fd >= 0 && in_foreground(fd)) {
+  if (fd >= 0 && in_foreground(fd, state.session)) {
     if (leaving != Leaving::for_a_stop_by_key) tcflush(fd, TCIFLUSH);
     tcsetattr(fd, TCSANOW, &state.saved_settings);
   }
   const int out = state.screen_fd;
-  if (out >= 0 && in_foreground(out)) {
+  if (out >= 0 && in_foreground(out, state.session)) {
     write_without_waiting(out, state.screen_reset.text());
     // After an ending the cursor stands at the start of a fresh line below
     // the text, as after the normal end: what the shell writes next (its
@@ -94,7 +94,7 @@ void give_back_from_signal(Leaving leaving) {
 void take_again_from_signal() {
   HandlerState& state = handler_state;
   const int fd = taken_terminal();
-  if (fd >= 0 && in_foreground(fd)) {
+  if (fd >= 0 && in_foreground(fd, state.session)) {
     if (state.settings_fd >= 0) tcsetattr(state.settings_fd, TCSANOW, &state.raw_mode);
     state.terminal_held = 1;
   }

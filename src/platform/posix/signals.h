@@ -9,9 +9,9 @@
 //
 // Invariants:
 // - What may run in a handler: the routines marked "Signal context", which
-//   make async-signal-safe calls only (tcgetpgrp, getpgrp, getppid,
-//   tcsetattr, tcflush, poll, fcntl, write, raise, sigaction, sigprocmask and
-//   the sigset routines), read the settings and texts noted before the
+//   make async-signal-safe calls only (tcgetpgrp, getppid, tcsetattr,
+//   tcflush, poll, fcntl, write, raise, sigaction, sigprocmask and the
+//   sigset routines), read the settings, texts and session noted before the
 //   handlers were installed, and read and set the sig_atomic_t fields of
 //   HandlerState. None waits on the terminal: settings go back with TCSANOW,
 //   the screen reset is one write that is dropped when the terminal takes no
