@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <exception>
 #include <string_view>
 
 namespace korvale {
@@ -118,6 +120,24 @@ void on_ending_signal(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
 }
 
+// The terminate handler found at install_handlers, which the program's
+// hands on to.
+std::terminate_handler terminate_found = nullptr;
+
+// The C++ run-time ends the process: the terminal goes back for good, as at
+// an ending signal, before the run-time's own report is written; the abort
+// that follows finds it given back.
+void on_terminate() {
+  {
+    const SignalsHeld held(every_signal());
+    give_back_from_signal(Leaving::for_good);
+    handler_state.settings_fd = -1;
+    handler_state.screen_fd = -1;
+  }
+  if (terminate_found != nullptr) terminate_found();
+  std::abort();
+}
+
 // Stops the process as its stop signal's default action does, with the
 // terminal given back; the continue handler takes it again. The kernel
 // drops that default action in an orphaned process group, where no
@@ -217,6 +237,7 @@ void install_handlers(HandlerSet& handlers) {
   handle(handlers, SIGTSTP, on_stop_signal, SA_RESTART, true);
   handle(handlers, SIGCONT, on_continue_signal, SA_RESTART, false);
   handle(handlers, SIGWINCH, on_resize_signal, SA_RESTART, false);
+  terminate_found = std::set_terminate(on_terminate);
 }
 
 void restore_handlers(HandlerSet& handlers) {
@@ -226,6 +247,10 @@ void restore_handlers(HandlerSet& handlers) {
     handlers.handled[slot] = false;
   }
   sigaltstack(&handlers.previous_signal_stack, nullptr);
+  if (terminate_found != nullptr) {
+    std::set_terminate(terminate_found);
+    terminate_found = nullptr;
+  }
 }
 
 bool handles(const HandlerSet& handlers, int signal_number) {

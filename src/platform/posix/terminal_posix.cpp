@@ -217,11 +217,19 @@ void PosixTerminal::flush() {
 
 void PosixTerminal::write_error_line(std::string_view line) {
   std::array<char, 256> text{};
-  const std::size_t length = std::min(line.size(), text.size() - 1);
+  const std::size_t length = std::min(line.size(), text.size() - 2);
   std::memcpy(text.data(), line.data(), length);
-  text[length] = '\n';
+  // While the program holds the terminal its output processing is off: a
+  // line for a terminal ends in CR LF then (on another terminal, whose LF
+  // is CR LF, the CR does no harm).
+  const HandlerState& state = handler_state;
+  const bool written_as_is = state.terminal_held != 0 && (state.raw_mode.c_oflag & OPOST) == 0 &&
+                             isatty(STDERR_FILENO) == 1;
+  std::size_t end = length;
+  if (written_as_is) text[end++] = '\r';
+  text[end++] = '\n';
   for (;;) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), length + 1);
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), end);
     if (!(n < 0 && errno == EINTR)) break;
   }
 }
