@@ -198,19 +198,25 @@ void on_resize_signal(int) {
 
 // Installs `handler` for `signal_number`, every signal held while it runs,
 // noting the handling found; one ignored at start stays ignored when
-// `unless_ignored`.
+// `unless_ignored`. One call installs the handler and notes the handling
+// found; an ignored one is put back at once. Called with every signal held:
+// the signal cannot come in between, and putting SIG_IGN back drops it if
+// it came.
 void handle(HandlerSet& handlers, int signal_number, void (*handler)(int), int flags,
             bool unless_ignored) {
   const auto slot = static_cast<std::size_t>(signal_number);
   if (slot >= signal_slots) return;
   struct sigaction& previous = handlers.previous_actions[slot];
-  if (sigaction(signal_number, nullptr, &previous) != 0) return;
-  if (unless_ignored && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   action.sa_flags = flags;
-  if (sigaction(signal_number, &action, nullptr) == 0) handlers.handled[slot] = true;
+  if (sigaction(signal_number, &action, &previous) != 0) return;
+  if (unless_ignored && previous.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &previous, nullptr);
+    return;
+  }
+  handlers.handled[slot] = true;
 }
 
 }  // namespace
@@ -222,6 +228,7 @@ int taken_terminal() {
 }
 
 void install_handlers(HandlerSet& handlers) {
+  const SignalsHeld held(every_signal());
   stack_t stack{};
   stack.ss_sp = signal_stack;
   stack.ss_size = sizeof signal_stack;
