@@ -37,8 +37,9 @@ bool on_linux_console(int fd) {
 #endif
 }
 
-// Whether poll tells when `fd` has input: a terminal, a pipe, a socket with
-// a peer. A listening socket or an epoll descriptor never becomes readable
+// Whether poll tells when `fd` has input: a character device (a terminal,
+// which the caller knows without asking), a pipe, a socket with a peer. A
+// listening socket or an epoll descriptor never becomes readable
 // for poll, although a read fails at once; those, like anything else that is
 // not waited on, are read straight away (a file is always ready anyway).
 bool poll_shows_input(int fd) {
@@ -63,7 +64,7 @@ int dialect_terminal(bool input_terminal, bool output_terminal) {
 PosixTerminal::PosixTerminal()
     : input_terminal_(isatty(STDIN_FILENO) == 1),
       output_terminal_(isatty(STDOUT_FILENO) == 1),
-      input_polled_(poll_shows_input(STDIN_FILENO)) {
+      input_polled_(input_terminal_ || poll_shows_input(STDIN_FILENO)) {
   // The whole output buffer is the room append fills.
   put_at_ = output_.data();
   put_end_ = output_.data() + output_.size();
