@@ -21,7 +21,7 @@
 namespace korvale::testing {
 namespace {
 
-constexpr int timeout_ms = 10000;
+constexpr int wait_ms = 10000;
 constexpr const char* title_row = "                   *** KORVALE ***";
 
 std::string move_row(const std::string& line) {
@@ -75,9 +75,26 @@ void under_a_leader_that_takes_the_foreground() {
   }
 }
 
+// The leader's report of a stop by `signal_number`, without its CR.
+std::string report_of(int signal_number) {
+  return "[stopped by " + std::to_string(signal_number) + "]\n";
+}
+
+// Whether `output` holds the leader's report of a stop at the terminal (by
+// SIGTTIN or SIGTTOU), as a job that uses its terminal from the background
+// is stopped.
+bool stopped_at_the_terminal(const std::string& output) {
+  for (const int signal_number : {SIGTTIN, SIGTTOU}) {
+    if (output.find("[stopped by " + std::to_string(signal_number) + "]") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class Foreground : public ::testing::Test, public GamePlayer {
  protected:
-  Foreground() : GamePlayer(KORVALE_BINARY, timeout_ms) {}
+  Foreground() : GamePlayer(KORVALE_BINARY, wait_ms) {}
 };
 
 // Where the program is when it loses the foreground: waiting for a key (its
@@ -108,15 +125,14 @@ TEST_F(Foreground, TakenWithoutAStopTheProgramWritesNothingAndStops) {
     const std::size_t before = session->output.size();
     kill(leader, SIGUSR1);
     ASSERT_TRUE(session->wait_until([this, before](const VtermScreen&) {
-      return session->output.find("[stopped by ", before) != std::string::npos;
+      return stopped_at_the_terminal(session->output.substr(before));
     })) << session->output.substr(before);
-    // A stop by the program's own rule or by the kernel's, at a read from
-    // the background: either way the same stop a job gets.
+    // Nothing but the leader's report, whose line end the terminal's
+    // settings of the moment may have turned into CR CR LF.
     session->drain(0);
-    const std::string since = session->output.substr(before);
-    EXPECT_TRUE(since == "[stopped by " + std::to_string(SIGTTIN) + "]\r\n" ||
-                since == "[stopped by " + std::to_string(SIGTTOU) + "]\r\n")
-        << since;
+    std::string since = session->output.substr(before);
+    std::erase(since, '\r');
+    EXPECT_TRUE(since == report_of(SIGTTIN) || since == report_of(SIGTTOU)) << since;
 
     screen().feed("\x1b[2J\x1b[H");
     kill(leader, SIGUSR2);
@@ -177,7 +193,7 @@ TEST_F(Foreground, TakenDuringAWriteNoLaterWriteGoesOut) {
   start(25, 80, options);
   to_first_move();
   const pid_t leader = session->pid();
-  const pid_t program = program_below(leader, timeout_ms);
+  const pid_t program = program_below(leader, wait_ms);
   ASSERT_GT(program, 0);
   session->send(long_line_in_insert_mode);
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
@@ -194,7 +210,7 @@ TEST_F(Foreground, TakenDuringAWriteNoLaterWriteGoesOut) {
   // Blocked: every key read, nothing written for a while.
   long long written = -1;
   std::int64_t still_since = now_ms();
-  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::int64_t deadline = now_ms() + wait_ms;
   while (now_ms() < deadline) {
     const long long now_written = bytes_written_by(program);
     if (now_written != written || session->unread_input() != 0) {
@@ -211,7 +227,7 @@ TEST_F(Foreground, TakenDuringAWriteNoLaterWriteGoesOut) {
   kill(leader, SIGUSR1);
   ASSERT_TRUE(session->wait_until(
       [this, before](const VtermScreen&) {
-        return session->output.find("[stopped by ", before) != std::string::npos;
+        return stopped_at_the_terminal(session->output.substr(before));
       },
       20000))
       << session->output.substr(session->output.size() > 300 ? session->output.size() - 300 : 0);

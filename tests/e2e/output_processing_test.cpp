@@ -16,7 +16,7 @@
 namespace korvale::testing {
 namespace {
 
-constexpr int timeout_ms = 10000;
+constexpr int wait_ms = 10000;
 
 // Lines with LF alone, as programs write them for a terminal that makes LF
 // CR LF.
@@ -53,7 +53,7 @@ constexpr const char* redraw_keys = "B\x7f";
 
 class AnotherWriter : public ::testing::Test, public GamePlayer {
  protected:
-  AnotherWriter() : GamePlayer(KORVALE_BINARY, timeout_ms) {}
+  AnotherWriter() : GamePlayer(KORVALE_BINARY, wait_ms) {}
 };
 
 // Ended by a signal while waiting for a key or stuck in the middle of a
@@ -87,10 +87,10 @@ TEST_F(AnotherWriter, LineEndsRightAfterASignalEndingOrStop) {
     }
     kill(session->pid(), c.signal_number);
     if (c.signal_number == SIGTSTP) {
-      ASSERT_EQ(session->wait_exit_or_stop_unread(timeout_ms), 256 + SIGSTOP);
+      ASSERT_EQ(session->wait_exit_or_stop_unread(wait_ms), 256 + SIGSTOP);
       session->drain(0);
     } else {
-      ASSERT_EQ(session->wait_exit(timeout_ms), 128 + c.signal_number);
+      ASSERT_EQ(session->wait_exit(wait_ms), 128 + c.signal_number);
     }
     EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
     session->write_to_terminal(lines_of_another_writer);
@@ -131,7 +131,7 @@ TEST(ErrorStreamWhileHeld, LinesStartAtColumnOne) {
     PtySession session(KORVALE_HOLDING_PROBE, 25, 80);
     ASSERT_TRUE(session.wait_for_text("game text")) << session.screen.dump();
     session.send(c.key);
-    EXPECT_EQ(session.wait_exit(timeout_ms), c.status);
+    EXPECT_EQ(session.wait_exit(wait_ms), c.status);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(session.screen.row(static_cast<int>(i) + 1), c.rows[i]) << session.screen.dump();
     }
