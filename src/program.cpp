@@ -26,7 +26,7 @@ int run_game(Terminal& terminal, GameState& state, Console& console) {
     // From here on Ctrl-C is a key and the terminal's settings are noted, to
     // be given back by the one shut-down.
     terminal.take_over();
-    if (console.output_is_terminal) mirror_start(console.mirror, terminal);
+    if (console.output_is_terminal) mirror_start(console.mirror, terminal, console.screen);
     RandomState random;
 
     // The game ends only by throwing. An exhausted heap or a broken

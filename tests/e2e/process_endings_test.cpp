@@ -112,8 +112,10 @@ constexpr const char* long_line_in_insert_mode =
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
     "\x0b\x12";
-// A character inserted and deleted again.
-constexpr const char* redraw_keys = "B\x7f";
+// A character inserted and deleted again, each followed by a beep (Ctrl-G):
+// the screen goes out before every beep, so each group of keys writes the
+// long line shifted right and back, however many keys one read takes in.
+constexpr const char* redraw_keys = "B\x07\x7f\x07";
 
 class SignalWhileOutputBlocked : public AtAPrompt,
                                  public ::testing::WithParamInterface<NamedSignal> {};

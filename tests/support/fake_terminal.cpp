@@ -21,7 +21,13 @@ int FakeTerminal::wait_byte(int timeout_ms) {
   }
   if (read_at < input.size()) {
     idle_ms_ = 0;
-    return static_cast<unsigned char>(input[read_at++]);
+    const auto byte = static_cast<unsigned char>(input[read_at++]);
+    if (lends_input) {
+      get_at_ = reinterpret_cast<const unsigned char*>(input.data()) + read_at;
+      get_end_ = reinterpret_cast<const unsigned char*>(input.data()) + input.size();
+      read_at = input.size();
+    }
+    return byte;
   }
   if (waits) {
     // Nothing more will be typed: a resize still to come comes now. A
@@ -37,6 +43,7 @@ int FakeTerminal::wait_byte(int timeout_ms) {
 }
 
 void FakeTerminal::discard_input() {
+  get_at_ = get_end_ = nullptr;
   read_at = input.size();
 }
 

@@ -60,6 +60,9 @@ class FakeTerminal : public Terminal {
   int give_backs = 0;
   int flushes = 0;
   bool flush_fails = false;  // the next flush throws, as a broken output
+  // Each wait reads in every byte of the input there is and lends those
+  // after the first, as a real terminal that finds keys typed ahead.
+  bool lends_input = false;
   std::int64_t clock_ms = 0;
 
   // The terminal becomes `size` (and a repaint is requested) once the

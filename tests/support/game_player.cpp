@@ -73,6 +73,37 @@ void GamePlayer::stop_and_continue() {
   kill(session->pid(), SIGCONT);
 }
 
+std::string GamePlayer::repaint_difference() {
+  const VtermScreen& s = screen();
+  std::string rows_before[26];
+  for (int r = 1; r <= s.rows() && r <= 25; ++r) rows_before[r] = s.row(r);
+  const int row = s.cursor_row();
+  const int col = s.cursor_col();
+  const bool visible = s.cursor_visible;
+  const int shape = s.cursor_shape;
+  const int shown = s.cursor_shown;
+  kill(session->pid(), SIGWINCH);
+  // The repaint hides the cursor first and shows it again last.
+  if (!session->wait_until([shown](const VtermScreen& now) { return now.cursor_shown > shown; },
+                           timeout_ms)) {
+    return "no repaint came\n" + s.dump();
+  }
+  for (int r = 1; r <= s.rows() && r <= 25; ++r) {
+    if (s.row(r) != rows_before[r]) {
+      return "row " + std::to_string(r) + " was \"" + rows_before[r] + "\", repainted \"" +
+             s.row(r) + "\"\n" + s.dump();
+    }
+  }
+  if (s.cursor_row() != row || s.cursor_col() != col || s.cursor_visible != visible ||
+      s.cursor_shape != shape) {
+    return "the cursor was at " + std::to_string(row) + "," + std::to_string(col) + " shape " +
+           std::to_string(shape) + ", repainted at " + std::to_string(s.cursor_row()) + "," +
+           std::to_string(s.cursor_col()) + " shape " + std::to_string(s.cursor_shape) + "\n" +
+           s.dump();
+  }
+  return "";
+}
+
 int GamePlayer::press_key_to_end() {
   EXPECT_TRUE(session->wait_for_text("Hit any key to return to system", timeout_ms))
       << screen().dump();

@@ -43,6 +43,12 @@ class GamePlayer {
   // come); then, the screen cleared and written over as a shell would,
   // continues it.
   void stop_and_continue();
+  // With the program waiting for a key, the cursor shown: makes it draw the
+  // screen whole again (SIGWINCH, a repaint request with no change of size)
+  // and waits until it has; where the screen then differs from the screen
+  // before, "" when nowhere. The screen the terminal showed at the wait was
+  // what a whole repaint of the program's model draws exactly when it is "".
+  std::string repaint_difference();
   // The key wait: once "Hit any key" shows, a key typed after the pause ends
   // the run (it is typed until the run ends); the status.
   int press_key_to_end();

@@ -1,7 +1,10 @@
-// The web build writes the same bytes as the native program at a terminal,
-// and leaves the same screen: every scenario of scenarios.mjs played into
-// both, the native program behind a pseudo-terminal (libvterm its screen),
-// the web build under node (@xterm/headless its screen).
+// The web build leaves the same screen as the native program at a terminal:
+// every scenario of scenarios.mjs played into both, the native program
+// behind a pseudo-terminal (libvterm its screen), the web build under node
+// (@xterm/headless its screen). Their bytes differ: the native program
+// sends at each wait what changed since the last, the page every change as
+// it comes (its reader mode follows the lines as they are written); each
+// side's own tests hold its bytes.
 //   KORVALE_NATIVE=build/korvale KORVALE_REPLAY=.../korvale_pty_replay
 //   KORVALE_WASM=build/wasm/web node --test tests/web/differential.test.mjs
 import assert from 'node:assert/strict';
@@ -34,13 +37,5 @@ test('web build against the native program at a terminal', { concurrency: Number
       const [nativeRun] = await Promise.all([playNative(scenario.name, scenario.steps),
                                              wasm.play(scenario.steps)]);
       assert.equal(wasm.dump(), nativeRun.screen);
-      const bytes = wasm.outputAtTerminal();
-      // The first difference, shown with what leads to it.
-      let at = 0;
-      while (at < bytes.length && bytes[at] === nativeRun.output[at]) ++at;
-      assert.ok(at === bytes.length && at === nativeRun.output.length,
-                `the output differs at byte ${at} of ${bytes.length} (native ${nativeRun.output.length}): ` +
-                `web ${JSON.stringify(bytes.subarray(Math.max(0, at - 40), at + 20).toString('latin1'))}, ` +
-                `native ${JSON.stringify(nativeRun.output.subarray(Math.max(0, at - 40), at + 20).toString('latin1'))}`);
     })));
 });

@@ -46,6 +46,8 @@ class WebTerminal : public Terminal {
   // The page's screen is always the program's size: nothing ever asks for a
   // repaint.
   bool take_repaint_request() override { return false; }
+  // The page's reader mode follows the lines as they are written.
+  bool shows_every_change() const override { return true; }
   void await_repaint_request(int timeout_ms) override;
   TerminalSize size() override { return {25, 80}; }
 

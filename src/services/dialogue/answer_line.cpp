@@ -73,17 +73,21 @@ void show_line(Console& console, const LineView& view, const LineEdit& edit, con
   }
   const Position cursor = edit_position(view, console.screen, edit);
   move_output_to(console, std::max(cursor.row, 1), cursor.col);
-  mirror_show_cursor(console.mirror, console.terminal, console.screen.row, console.screen.col,
-                     edit.insert ? CursorShape::insert : CursorShape::overwrite);
+  screen_show_cursor(console.screen, edit.insert ? CursorShape::insert : CursorShape::overwrite);
+  screen_changed(console);
 }
 
 Key next_key(Console& console) {
   std::optional<Key> k;
   // Keys wait in the input while the terminal is too small to show them.
   follow_terminal(console, console.input_is_terminal);
+  // The screen goes out before the program waits, not for every key
+  // already read in: typed-ahead keys are answered by one present.
   if (console.input_is_terminal) {
-    k = read_terminal_key(console.terminal, console.reader);
+    const BeforeWait present{[](void* c) { show_screen(*static_cast<Console*>(c)); }, &console};
+    k = read_terminal_key(console.terminal, console.reader, present);
   } else {
+    if (!console.terminal.input_lent()) show_screen(console);
     const int byte = console.terminal.read_byte(-1);
     if (byte != input_end) k = key_from_stream_byte(static_cast<unsigned char>(byte));
   }
@@ -103,11 +107,17 @@ std::string read_answer_line(Console& console) {
     if (step.beep) write_beep(console);
     if (shown) show_line(console, view, edit, step);
     if (step.break_program) {
-      if (shown) mirror_hide_cursor(console.mirror, console.terminal);
+      if (shown) {
+        screen_hide_cursor(console.screen);
+        screen_changed(console);
+      }
       break_program();
     }
     if (step.complete) {
-      if (shown) mirror_hide_cursor(console.mirror, console.terminal);
+      if (shown) {
+        screen_hide_cursor(console.screen);
+        screen_changed(console);
+      }
       return edit.line;
     }
   }

@@ -65,7 +65,7 @@ void clear_screen(Console& console) {
   // A stream has no screen: nothing is written and its column stays.
   if (!console.output_is_terminal) return;
   screen_clear(console.screen);
-  mirror_clear(console.mirror, console.terminal);
+  screen_changed(console);
 }
 
 }  // namespace korvale

@@ -10,27 +10,13 @@ namespace korvale {
 Console::Console(Terminal& t)
     : terminal(t),
       output_is_terminal(t.output_is_terminal()),
-      input_is_terminal(t.input_is_terminal()) {}
-
-namespace {
-
-// The screen sink's line end: the model moves down a row (scrolling the text
-// window on its last row) and the terminal follows.
-void screen_line_end_mirrored(Console& console) {
-  const int from_row = console.screen.row;
-  const bool scrolled = screen_line_end(console.screen);
-  mirror_line_end(console.mirror, console.terminal, from_row, console.screen.row, scrolled);
-}
-
-}  // namespace
+      input_is_terminal(t.input_is_terminal()),
+      show_every_change(t.output_is_terminal() && t.shows_every_change()) {}
 
 void write_char(Console& console, unsigned char code) {
   if (console.output_is_terminal) {
-    if (at_phantom(console.screen)) screen_line_end_mirrored(console);
-    const int row = console.screen.row;
-    const int col = console.screen.col;
     screen_put(console.screen, code);
-    mirror_put(console.mirror, console.terminal, row, col, code);
+    screen_changed(console);
   } else {
     const char byte = static_cast<char>(code);
     console.terminal.append(byte);
@@ -40,7 +26,8 @@ void write_char(Console& console, unsigned char code) {
 
 void write_line_end(Console& console) {
   if (console.output_is_terminal) {
-    screen_line_end_mirrored(console);
+    screen_line_end(console.screen);
+    screen_changed(console);
   } else {
     console.terminal.append('\r');
     console.terminal.append('\n');
@@ -50,8 +37,17 @@ void write_line_end(Console& console) {
 
 void write_beep(Console& console) {
   // The same byte for either sink; neither the screen nor the stream column
-  // moves.
+  // moves. At a terminal it sounds after what was drawn before it.
+  show_screen(console);
   console.terminal.append(sequence::bell);
+}
+
+void show_screen(Console& console) {
+  if (console.output_is_terminal) mirror_present(console.mirror, console.terminal, console.screen);
+}
+
+void screen_changed(Console& console) {
+  if (console.show_every_change) show_screen(console);
 }
 
 void write_plain(Console& console, std::string_view text) {

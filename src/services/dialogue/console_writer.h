@@ -1,9 +1,10 @@
 // The Console record and its one character writer. Every character the
 // console writes goes through write_char / write_line_end / write_beep, which
 // feed one of two sinks, chosen at start-up from the terminal flags: the
-// screen (the 80x25 model, mirrored to the real terminal) when the standard
-// output is a terminal, otherwise the stream (line ends as CR LF, the stream
-// column in place of the screen column). The one exception: a text item or
+// screen (the 80x25 model, which the mirror brings the real terminal to at
+// show_screen, before every wait) when the standard output is a terminal,
+// otherwise the stream (line ends as CR LF, the stream column in place of
+// the screen column). The one exception: a text item or
 // a run of blanks printed to a stream goes into the output buffer as one
 // piece (write_run in console.cpp), keeping the stream column the same way.
 #pragma once
@@ -22,6 +23,9 @@ struct Console {
   Terminal& terminal;
   bool output_is_terminal = false;
   bool input_is_terminal = false;
+  // The terminal is brought to the screen after every change
+  // (Terminal::shows_every_change), not only before a wait.
+  bool show_every_change = false;
   Screen screen;
   ScreenMirror mirror;
   // The column of a standard output that is not a terminal: 1 after a line
@@ -42,6 +46,13 @@ void write_beep(Console& console);
 // Writes each character of `text` through the character writer; a '\n' in it
 // is a line end. No fit rule.
 void write_plain(Console& console, std::string_view text);
+
+// At a terminal: the terminal brought to the screen model (the mirror's
+// present), before the program waits for input or time, before the beep and
+// before the give-back. Nothing when the output is not a terminal.
+void show_screen(Console& console);
+// After a change of the screen: show_screen when every change is shown.
+void screen_changed(Console& console);
 
 // Moves the screen's output position to (row, col), col up to the full-row
 // column; the line reader places it on the characters of its line this way.

@@ -8,6 +8,7 @@
 #include "services/charset/digits.h"
 #include "services/dialogue/console_writer.h"
 #include "services/dialogue/messages.h"
+#include "services/screen/screen_mirror.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
@@ -53,10 +54,13 @@ void key_wait(Console& console) {
   write_line_end(console);
   write_message(console, message_key::hit_any_key);
   follow_terminal(console, true);
+  show_screen(console);
   console.terminal.flush();
   console.terminal.pause(key_wait_pause_ms);
   console.terminal.discard_input();
-  while (console.terminal.read_byte(idle_wait_ms) == input_timeout) {
+  for (;;) {
+    show_screen(console);
+    if (console.terminal.read_byte(idle_wait_ms) != input_timeout) break;
     follow_terminal(console, true);
   }
   write_line_end(console);
@@ -87,6 +91,7 @@ void append(std::array<char, 200>& line, std::size_t& length, std::string_view p
 // The screen as every ending leaves it, and the output written.
 void finish_screen(Console& console) {
   if (console.output_is_terminal) {
+    show_screen(console);
     mirror_finish(console.mirror, console.terminal, console.screen.row, console.screen.col);
   }
   console.terminal.flush();
@@ -129,6 +134,8 @@ int startup_failure(Terminal& terminal) {
 }
 
 int stream_failure_ending(Console& console, const StreamFailure& failure) {
+  // A failed output may have left any part of the screen unwritten.
+  if (failure.stream == StreamFailure::Stream::output) mirror_distrust(console.mirror);
   try {
     if (console.output_is_terminal && console.screen.col != 1) write_line_end(console);
     finish_screen(console);

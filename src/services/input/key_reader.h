@@ -21,10 +21,19 @@ struct KeyReader {
   int next = 0;
 };
 
+// What the caller has done each time just before the reader waits on the
+// terminal (its screen brought up to date): run(context), when run is set.
+struct BeforeWait {
+  void (*run)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
 // Waits for and returns the next key typed at the terminal, or nothing when
 // the terminal has closed. A wait cut short by the terminal (a resize, a
 // continue after a stop) returns Key::none, so that the caller can take
-// the repaint request and call again.
-std::optional<Key> read_terminal_key(Terminal& terminal, KeyReader& reader);
+// the repaint request and call again. Bytes already read in are decoded
+// without a wait, and without before_wait.
+std::optional<Key> read_terminal_key(Terminal& terminal, KeyReader& reader,
+                                     BeforeWait before_wait = {});
 
 }  // namespace korvale

@@ -7,7 +7,13 @@
 //   CSI r        DECSTBM: scrolling region back to the whole screen (homes)
 //   CSI r;c H    CUP: cursor to row r, column c (CSI H: to row 1, column 1)
 //   CSI c G      CHA: cursor to column c of its row
+//   CSI n A/B    CUU, CUD: cursor n rows up, down, its column kept (CSI A,
+//                CSI B: one row); only within the scrolling region
+//   CSI n C/D    CUF, CUB: cursor n columns right, left (CSI C, CSI D: one)
 //   CSI 2 J      ED: blanks the whole screen, the cursor stays
+//   CSI K        EL: blanks the cursor's row from the cursor to its end
+//   CSI n L      IL: n blank rows inserted at the cursor's row, the rows below
+//                moved down within the scrolling region (CSI L: one)
 //   CSI ? 25 l   DECTCEM: cursor hidden
 //   CSI ? 25 h   DECTCEM: cursor shown
 //   CSI 1 SP q   DECSCUSR: blinking block cursor (insert mode)
@@ -32,22 +38,27 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "services/screen/screen.h"
 #include "services/terminal/terminal.h"
 
 namespace korvale {
-
-enum class CursorShape { overwrite, insert };
 
 namespace sequence {
 
 inline constexpr std::string_view introducer = "\x1b[";  // CSI, before a CUP's or CHA's numbers
 inline constexpr char cursor_to_final = 'H';             // CUP
 inline constexpr char column_to_final = 'G';             // CHA
+inline constexpr char up_final = 'A';                    // CUU
+inline constexpr char down_final = 'B';                  // CUD
+inline constexpr char forward_final = 'C';               // CUF
+inline constexpr char back_final = 'D';                  // CUB
+inline constexpr char insert_line_final = 'L';           // IL
 inline constexpr char parameter_separator = ';';
 inline constexpr std::string_view cursor_home = "\x1b[H";  // CUP to row 1, column 1
 inline constexpr std::string_view region_text_window = "\x1b[1;24r";
 inline constexpr std::string_view region_whole = "\x1b[r";
 inline constexpr std::string_view erase_screen = "\x1b[2J";
+inline constexpr std::string_view erase_line_tail = "\x1b[K";
 inline constexpr std::string_view cursor_hidden = "\x1b[?25l";
 inline constexpr std::string_view cursor_shown = "\x1b[?25h";
 inline constexpr std::string_view save_cursor =

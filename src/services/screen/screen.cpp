@@ -39,6 +39,16 @@ bool screen_put(Screen& screen, unsigned char code) {
   return scrolled;
 }
 
+void screen_hide_cursor(Screen& screen) {
+  if (screen.cursor_shown) ++screen.cursor_hides;
+  screen.cursor_shown = false;
+}
+
+void screen_show_cursor(Screen& screen, CursorShape shape) {
+  screen.cursor_shown = true;
+  screen.cursor_shape = shape;
+}
+
 void screen_clear(Screen& screen) {
   for (auto& cells_of_row : screen.cells) blank_row(cells_of_row);
   screen.row = 1;

@@ -1,6 +1,6 @@
-// The 80x25 screen model: what the terminal shows, cell by cell, and the
-// output position. Ordinary output lives in the text window, rows 1..24,
-// which scrolls; row 25 is written only by clearing.
+// The 80x25 screen model: what the terminal is to show, cell by cell, the
+// output position and the cursor. Ordinary output lives in the text window,
+// rows 1..24, which scrolls; row 25 is written only by clearing.
 #pragma once
 
 #include <array>
@@ -10,6 +10,9 @@ namespace korvale {
 inline constexpr int screen_width = 80;   // W
 inline constexpr int screen_height = 25;  // H
 inline constexpr int text_window_rows = screen_height - 1;
+
+// The cursor's shape while an answer is edited, one for each editing mode.
+enum class CursorShape { overwrite, insert };
 
 struct Screen {
   // cells[r - 1][c - 1] is the code shown at row r, column c.
@@ -22,6 +25,14 @@ struct Screen {
   // How many times the text window has scrolled since the start, so that a
   // writer can follow its own text upwards.
   long scrolled_rows = 0;
+  // The cursor: hidden, or shown at the output position (on the last column
+  // in the full-row state) in this shape.
+  bool cursor_shown = false;
+  CursorShape cursor_shape = CursorShape::overwrite;
+  // How many times the cursor was hidden since the start: a cursor hidden
+  // and shown again between two presents is hidden while the second one
+  // draws, so that the terminal too sees each answer end.
+  long cursor_hides = 0;
 
   Screen();
 };
@@ -44,6 +55,10 @@ bool screen_put(Screen& screen, unsigned char code);
 // 1..24 up instead (row 1 is lost, row 24 becomes blank). Returns true when it
 // scrolled.
 bool screen_line_end(Screen& screen);
+
+// The cursor hidden; shown at the output position in `shape`.
+void screen_hide_cursor(Screen& screen);
+void screen_show_cursor(Screen& screen, CursorShape shape);
 
 // Blanks all 25 rows and puts the position at row 1, column 1.
 void screen_clear(Screen& screen);

@@ -4,17 +4,41 @@
 // leave row 25 alone. A terminal of 80x24 lacks only row 25, which ordinary
 // output never writes; a smaller one shows a notice of the size it needs
 // instead, and the model is drawn again once the terminal is large enough.
+//
+// The mirror keeps a copy of what the terminal shows and, at each present,
+// writes what differs from the model, choosing by byte count among a few
+// ways of getting there: the text window's rows moved first (up by line
+// feeds on its last row, as far as the model scrolled or as far as its rows
+// show; down by rows inserted at its top), or the whole screen erased
+// first, or neither. Each way is one text written by the same routines
+// (draw, templated on its sink) into fixed storage, and the shortest is
+// sent, so its cost is always that of the bytes sent; a way whose least
+// possible cost is no shorter is not tried. Within a row only the changed
+// cells are written; an unchanged gap between two of them is written
+// through when that is shorter than a move; a tail that went blank is
+// erased to the end of the row when that is shorter than blanks. The cursor
+// goes wherever it must by the shortest of CR, BS, LF, the relative moves,
+// CHA and CUP, or by writing again the characters it would pass over. The
+// cursor is hidden while a present draws when the model hid it since the
+// last (an answer ended), and its shape and visibility are sent only when
+// they change.
+//
 // Characters 32..126 go out as themselves, every other code as its glyph
 // (glyphs.h) in UTF-8. Such a glyph has no certain width on every terminal,
 // and on a terminal that does not read UTF-8 its continuation bytes are C1
 // controls that may move the cursor to another row, so the cursor is
-// addressed by row and column after each. Within a run of ordinary
-// characters nothing but the characters is written. The control sequences
-// are those of control_sequences.h, in the terminal's dialect.
+// addressed by row and column after each. The moves keep to what every
+// terminal does alike: no backspace or relative move from the pending wrap
+// after column 80; a line feed only from column 1, where the terminal's own
+// line-end conversion adds nothing; relative moves between rows only inside
+// the scrolling region. The control sequences are those of
+// control_sequences.h, in the terminal's dialect.
 #include "services/screen/screen_mirror.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "services/charset/digits.h"
@@ -28,6 +52,7 @@ namespace korvale {
 namespace {
 
 constexpr int phantom_col = screen_width + 1;
+using Row = std::array<unsigned char, screen_width>;
 
 // The decimal digits of `n`, a minus sign first when it is negative, into
 // `text`; returns how many were written. Room for any int.
@@ -38,78 +63,444 @@ std::size_t decimal(int n, char* text) {
   return 1 + write_digits<10>(0 - static_cast<std::uint32_t>(n), text + 1);
 }
 
-void append_number(Terminal& out, int n) {
+// Where the output goes: the bytes only counted, or into the terminal.
+struct CountingSink {
+  std::size_t bytes = 0;
+  void put(std::string_view text) { bytes += text.size(); }
+  void put(char) { ++bytes; }
+};
+
+struct TerminalSink {
+  Terminal& terminal;
+  void put(std::string_view text) { terminal.append(text); }
+  void put(char byte) { terminal.append(byte); }
+};
+
+template <typename Sink>
+void put_number(Sink& out, int n) {
   std::array<char, longest_decimal> text{};
-  out.append(std::string_view(text.data(), decimal(n, text.data())));
+  out.put(std::string_view(text.data(), decimal(n, text.data())));
 }
 
-// The real cursor is known to stand at (row, col).
-void know_cursor_at(ScreenMirror& mirror, int row, int col) {
-  mirror.known = true;
-  mirror.row_known = true;
-  mirror.row = row;
-  mirror.col = col;
+// CSI n final, the count left out when it is 1.
+template <typename Sink>
+void put_count_sequence(Sink& out, int n, char final_byte) {
+  out.put(sequence::introducer);
+  if (n != 1) put_number(out, n);
+  out.put(final_byte);
 }
 
-// CUP to (row, col), the column left out when it is 1.
-void append_cursor_to(Terminal& out, int row, int col) {
-  out.append(sequence::introducer);
-  append_number(out, row);
+// CUP to (row, col), the column left out when it is 1, both when the target
+// is the top left corner.
+template <typename Sink>
+void put_cursor_to(Sink& out, int row, int col) {
+  if (row == 1 && col == 1) {
+    out.put(sequence::cursor_home);
+    return;
+  }
+  out.put(sequence::introducer);
+  put_number(out, row);
   if (col != 1) {
-    out.append(sequence::parameter_separator);
-    append_number(out, col);
+    out.put(sequence::parameter_separator);
+    put_number(out, col);
   }
-  out.append(sequence::cursor_to_final);
+  out.put(sequence::cursor_to_final);
 }
 
-// Moves the real cursor to (row, col), col 1..80, in as few bytes as the
-// known state allows: nothing when it is there, CR or backspaces or CHA on
-// its row, CUP elsewhere.
-void move_cursor(ScreenMirror& mirror, Terminal& out, int row, int col) {
-  if (mirror.known && mirror.row == row && mirror.col == col) return;
-  if (mirror.row_known && mirror.row == row) {
-    const int back = mirror.known ? mirror.col - col : 0;
-    if (col == 1) {
-      out.append('\r');
-    } else if (back > 0 && back <= 3 && mirror.col < phantom_col) {
-      // A backspace from the pending-wrap state is not the same everywhere.
-      for (int i = 0; i < back; ++i) out.append('\b');
-    } else {
-      out.append(sequence::introducer);
-      append_number(out, col);
-      out.append(sequence::column_to_final);
+// Where the real cursor stands, as far as it is known.
+struct Cursor {
+  bool known = false;
+  int row = 1;
+  int col = 1;
+};
+
+Cursor cursor_of(const ScreenMirror& mirror) {
+  return {mirror.known, mirror.row, mirror.col};
+}
+
+void set_cursor(ScreenMirror& mirror, const Cursor& cursor) {
+  mirror.known = cursor.known;
+  mirror.row = cursor.row;
+  mirror.col = cursor.col;
+}
+
+// A code that goes out as one byte, one cell wide on every terminal.
+bool plain(unsigned char code) {
+  return glyph_utf8(code).size() == 1;
+}
+
+bool in_text_window(int row) {
+  return row >= 1 && row <= text_window_rows;
+}
+
+// The ways of changing rows, and of moving along a row once there.
+enum class Vertical : unsigned char { stay, cursor_to, relative, line_feeds, return_line_feeds };
+enum class Along : unsigned char {
+  none,
+  carriage_return,
+  backspaces,
+  back,
+  forward,
+  rewrite,
+  column,
+  return_rewrite,
+  return_forward
+};
+constexpr Vertical verticals[] = {Vertical::stay, Vertical::relative, Vertical::line_feeds,
+                                  Vertical::return_line_feeds};
+// In the order of preference between ways of the same length: characters
+// rather than sequences, so that text stays text.
+constexpr Along alongs[] = {Along::none,    Along::carriage_return, Along::backspaces,
+                            Along::rewrite, Along::return_rewrite,  Along::back,
+                            Along::forward, Along::column,          Along::return_forward};
+
+// The longest a move by CUP can be ("CSI 24;80H"): no way that writes more
+// bytes than that is ever the shortest.
+constexpr int longest_move = 8;
+
+// Writes again the characters from the cursor up to column `col` of its
+// row, as the terminal shows them; false when one of them is not plain, or
+// when they are more than any move.
+template <typename Sink>
+bool rewrite_to(Sink& out, Cursor& cursor, const Row& shown, int col) {
+  if (col - cursor.col > longest_move) return false;
+  for (int c = cursor.col; c < col; ++c) {
+    if (!plain(shown[static_cast<std::size_t>(c - 1)])) return false;
+  }
+  for (int c = cursor.col; c < col; ++c) {
+    out.put(glyph_utf8(shown[static_cast<std::size_t>(c - 1)]));
+  }
+  cursor.col = col;
+  return true;
+}
+
+// Moves the cursor from where it is to (row, col), col 1..80, one way; false
+// when that way does not get there from the cursor's state, in which case
+// what went into `out` does not count. `shown` is the target row as the
+// terminal shows it.
+template <typename Sink>
+bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col, Vertical vertical,
+                  Along along) {
+  if (vertical == Vertical::cursor_to) {
+    put_cursor_to(out, row, col);
+    cursor = {true, row, col};
+    return true;
+  }
+  if (!cursor.known) return false;
+  const bool pending_wrap = cursor.col == phantom_col;
+  switch (vertical) {
+    case Vertical::stay:
+      if (cursor.row != row) return false;
+      break;
+    case Vertical::relative:
+      if (cursor.row == row || pending_wrap || !in_text_window(cursor.row) || !in_text_window(row))
+        return false;
+      put_count_sequence(out, row > cursor.row ? row - cursor.row : cursor.row - row,
+                         row > cursor.row ? sequence::down_final : sequence::up_final);
+      break;
+    case Vertical::line_feeds:
+    case Vertical::return_line_feeds:
+      if (row <= cursor.row || row - cursor.row > longest_move || !in_text_window(row))
+        return false;
+      if (vertical == Vertical::return_line_feeds) {
+        out.put('\r');
+        cursor.col = 1;
+      } else if (cursor.col != 1) {
+        return false;
+      }
+      for (int r = cursor.row; r < row; ++r) out.put('\n');
+      break;
+    case Vertical::cursor_to:
+      break;
+  }
+  cursor.row = row;
+  const bool wrap_now = cursor.col == phantom_col;
+  switch (along) {
+    case Along::none:
+      if (cursor.col != col) return false;
+      break;
+    case Along::carriage_return:
+      if (col != 1) return false;
+      out.put('\r');
+      break;
+    case Along::backspaces:
+      if (wrap_now || col >= cursor.col || cursor.col - col > longest_move) return false;
+      for (int c = col; c < cursor.col; ++c) out.put('\b');
+      break;
+    case Along::back:
+      if (wrap_now || col >= cursor.col) return false;
+      put_count_sequence(out, cursor.col - col, sequence::back_final);
+      break;
+    case Along::forward:
+      if (wrap_now || col <= cursor.col) return false;
+      put_count_sequence(out, col - cursor.col, sequence::forward_final);
+      break;
+    case Along::rewrite:
+      if (wrap_now || col <= cursor.col || !rewrite_to(out, cursor, shown, col)) return false;
+      break;
+    case Along::column:
+      put_count_sequence(out, col, sequence::column_to_final);
+      break;
+    case Along::return_rewrite:
+    case Along::return_forward:
+      if (col <= 1) return false;
+      out.put('\r');
+      cursor.col = 1;
+      if (along == Along::return_forward) {
+        put_count_sequence(out, col - 1, sequence::forward_final);
+      } else if (!rewrite_to(out, cursor, shown, col)) {
+        return false;
+      }
+      break;
+  }
+  cursor.col = col;
+  return true;
+}
+
+// Moves the cursor to (row, col), col 1..80, the shortest way there is:
+// nothing when it stands there already.
+template <typename Sink>
+void move_cursor(Sink& out, Cursor& cursor, const Row& shown, int row, int col) {
+  if (cursor.known && cursor.row == row && cursor.col == col) return;
+  Vertical best_vertical = Vertical::cursor_to;
+  Along best_along = Along::none;
+  CountingSink best;
+  Cursor trial = cursor;
+  move_one_way(best, trial, shown, row, col, best_vertical, best_along);
+  for (const Vertical vertical : verticals) {
+    if ((vertical == Vertical::stay) != (cursor.known && cursor.row == row)) continue;
+    for (const Along along : alongs) {
+      CountingSink cost;
+      trial = cursor;
+      if (move_one_way(cost, trial, shown, row, col, vertical, along) && cost.bytes < best.bytes) {
+        best = cost;
+        best_vertical = vertical;
+        best_along = along;
+      }
     }
-  } else if (row == 1 && col == 1) {
-    out.append(sequence::cursor_home);
-  } else {
-    append_cursor_to(out, row, col);
   }
-  know_cursor_at(mirror, row, col);
+  move_one_way(out, cursor, shown, row, col, best_vertical, best_along);
 }
 
-// Writes `code` at the cursor, which stands at (row, col).
-void put_at_cursor(ScreenMirror& mirror, Terminal& out, int col, unsigned char code) {
+// Writes `code` at the cursor, which stands in column `col` of `shown`.
+template <typename Sink>
+void put_cell(Sink& out, Cursor& cursor, Row& shown, int col, unsigned char code) {
   const std::string_view glyph = glyph_utf8(code);
-  out.append(glyph);
+  out.put(glyph);
+  shown[static_cast<std::size_t>(col - 1)] = code;
   if (glyph.size() == 1) {
-    mirror.col = col + 1;
+    cursor.col = col + 1;
   } else {
     // The next character is addressed again by row and column: the glyph
     // may be wider or narrower than a cell, may have wrapped in the last
     // column, and read as C1 controls its bytes may have moved the cursor
     // down (IND, NEL) or opened a control string (SOS, DCS, OSC) that the
     // ESC of the next sequence closes.
-    mirror.known = false;
-    mirror.row_known = false;
+    cursor.known = false;
   }
 }
 
-void set_shape(ScreenMirror& mirror, Terminal& out, CursorShape shape) {
-  if (mirror.shape_set && mirror.shape == shape) return;
-  out.append(sequence::cursor_shape(mirror.dialect, shape));
-  mirror.shape_set = true;
-  mirror.shape = shape;
+// How many cells after a glyph are written again, whatever they hold: a
+// terminal that reads the glyph's UTF-8 as 8-bit characters may show one
+// of its continuation bytes in the next cell (or, from column 80, in the
+// next row's first). It shows no more than one: a glyph of three bytes
+// here is below U+2800, so its second byte is a C1 control.
+constexpr int glyph_spill = 1;
+
+// Brings row `row` of the terminal from `shown` to `wanted`: the changed
+// cells left to right, the first `forced` cells whatever they hold, and with
+// erase_from (a column whose cells onwards are all blank in `wanted`) the
+// row erased from there to its end instead of blanks written. Returns how
+// many cells of the next row a glyph near the end of this one forces.
+template <typename Sink>
+int draw_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced,
+             int erase_from) {
+  const int last = erase_from != 0 ? erase_from - 1 : screen_width;
+  for (int c = 1; c <= last; ++c) {
+    const unsigned char code = wanted[static_cast<std::size_t>(c - 1)];
+    if (c > forced && shown[static_cast<std::size_t>(c - 1)] == code) continue;
+    move_cursor(out, cursor, shown, row, c);
+    put_cell(out, cursor, shown, c, code);
+    if (!plain(code)) forced = std::max(forced, c + glyph_spill);
+  }
+  if (erase_from != 0) {
+    move_cursor(out, cursor, shown, row, erase_from);
+    out.put(sequence::erase_line_tail);
+    std::fill(shown.begin() + erase_from - 1, shown.end(), static_cast<unsigned char>(' '));
+  }
+  return std::max(0, forced - screen_width);
 }
+
+// The row drawn the shorter way, with or without erasing its blank tail;
+// returns what draw_row returns.
+template <typename Sink>
+int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced) {
+  if (forced == 0 && shown == wanted) return 0;
+  int blank_from = screen_width;
+  while (blank_from > 0 && wanted[static_cast<std::size_t>(blank_from - 1)] == ' ') --blank_from;
+  ++blank_from;
+  // The erase starts at the first cell of the blank tail that is not blank
+  // on the terminal.
+  int erase_from = blank_from;
+  while (erase_from <= screen_width && shown[static_cast<std::size_t>(erase_from - 1)] == ' ')
+    ++erase_from;
+  if (erase_from <= screen_width) {
+    CountingSink with_blanks;
+    CountingSink with_erase;
+    Cursor trial = cursor;
+    Row trial_row = shown;
+    draw_row(with_blanks, trial, trial_row, wanted, row, forced, 0);
+    trial = cursor;
+    trial_row = shown;
+    draw_row(with_erase, trial, trial_row, wanted, row, forced, erase_from);
+    if (with_erase.bytes < with_blanks.bytes) {
+      return draw_row(out, cursor, shown, wanted, row, forced, erase_from);
+    }
+  }
+  return draw_row(out, cursor, shown, wanted, row, forced, 0);
+}
+
+// How a present begins before the rows are drawn: nothing, the text window
+// scrolled up by `scroll` rows (1..23), or down by -scroll rows (blank rows
+// inserted at its top), or the whole screen erased.
+struct Opening {
+  int scroll = 0;
+  bool erase = false;
+};
+
+// The terminal brought from what `mirror` knows to `screen`, beginning with
+// `opening`; `mirror` then knows what the terminal shows.
+template <typename Sink>
+void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening) {
+  if (mirror.cursor_visible &&
+      (!screen.cursor_shown || screen.cursor_hides != mirror.cursor_hides)) {
+    out.put(sequence::cursor_hidden);
+    mirror.cursor_visible = false;
+  }
+  mirror.cursor_hides = screen.cursor_hides;
+  Cursor cursor = cursor_of(mirror);
+  if (opening.scroll > 0) {
+    // Line feeds from the window's last row move its rows up.
+    const int by = opening.scroll;
+    move_cursor(out, cursor, mirror.shown[text_window_rows - 1], text_window_rows, 1);
+    for (int i = 0; i < by; ++i) out.put('\n');
+    std::move(mirror.shown.begin() + by, mirror.shown.begin() + text_window_rows,
+              mirror.shown.begin());
+    for (int r = text_window_rows - by; r < text_window_rows; ++r)
+      mirror.shown[static_cast<std::size_t>(r)].fill(' ');
+  } else if (opening.scroll < 0) {
+    // Rows inserted at the window's top move its rows down; those pushed
+    // past row 24 are lost, row 25 stays.
+    const int by = -opening.scroll;
+    move_cursor(out, cursor, mirror.shown[0], 1, 1);
+    put_count_sequence(out, by, sequence::insert_line_final);
+    std::move_backward(mirror.shown.begin(), mirror.shown.begin() + text_window_rows - by,
+                       mirror.shown.begin() + text_window_rows);
+    for (int r = 0; r < by; ++r) mirror.shown[static_cast<std::size_t>(r)].fill(' ');
+  } else if (opening.erase) {
+    out.put(sequence::erase_screen);
+    for (Row& r : mirror.shown) r.fill(' ');
+  }
+  mirror.scrolled_rows = screen.scrolled_rows;
+  int forced = 0;
+  for (int r = 1; r <= screen_height; ++r) {
+    const auto i = static_cast<std::size_t>(r - 1);
+    forced = bring_row(out, cursor, mirror.shown[i], screen.cells[i], r, forced);
+  }
+  // The cursor at the output position; a hidden one may stay in the
+  // pending wrap that stands for the full-row state.
+  const int col = cursor_column(screen.col);
+  const bool at_full_row =
+      cursor.known && cursor.row == screen.row && cursor.col == phantom_col && at_phantom(screen);
+  if (screen.cursor_shown || !at_full_row) {
+    move_cursor(out, cursor, mirror.shown[static_cast<std::size_t>(screen.row - 1)], screen.row,
+                col);
+  }
+  set_cursor(mirror, cursor);
+  if (screen.cursor_shown) {
+    if (!mirror.shape_set || mirror.shape != screen.cursor_shape) {
+      out.put(sequence::cursor_shape(mirror.dialect, screen.cursor_shape));
+      mirror.shape_set = true;
+      mirror.shape = screen.cursor_shape;
+    }
+    if (!mirror.cursor_visible) out.put(sequence::cursor_shown);
+    mirror.cursor_visible = true;
+  }
+}
+
+// How far the text window's rows stand higher in the model than on the
+// terminal (lower when negative): the move by which most of the rows that
+// are not blank match, 0 when none does.
+int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
+  int best = 0;
+  int best_matches = 0;
+  static const Row blank = [] {
+    Row row;
+    row.fill(' ');
+    return row;
+  }();
+  for (int by = 1 - text_window_rows; by < text_window_rows; ++by) {
+    if (by == 0) continue;
+    int matches = 0;
+    for (int r = std::max(0, -by); r < text_window_rows && r + by < text_window_rows; ++r) {
+      const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
+      if (wanted != blank && wanted == mirror.shown[static_cast<std::size_t>(r + by)]) ++matches;
+    }
+    if (matches > best_matches) {
+      best = by;
+      best_matches = matches;
+    }
+  }
+  return best;
+}
+
+// At least how many bytes a present beginning with `opening` writes: one for
+// each cell it must write, no more than the erase of its tail for a row.
+std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening opening) {
+  std::size_t least = opening.erase ? sequence::erase_screen.size() : 1;
+  for (int r = 0; r < screen_height; ++r) {
+    const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
+    const int from = r + opening.scroll;
+    const bool shifted = opening.scroll != 0 && r < text_window_rows;
+    const Row* shown = nullptr;
+    if (!opening.erase && !(shifted && (from < 0 || from >= text_window_rows))) {
+      shown = &mirror.shown[static_cast<std::size_t>(shifted ? from : r)];
+    }
+    std::size_t cells = 0;
+    for (int c = 0; c < screen_width; ++c) {
+      const unsigned char code = wanted[static_cast<std::size_t>(c)];
+      if (shown != nullptr ? (*shown)[static_cast<std::size_t>(c)] != code : code != ' ') ++cells;
+    }
+    least += opening.erase ? cells : std::min(cells, sequence::erase_line_tail.size());
+  }
+  return least;
+}
+
+// The bytes of a present formed in fixed storage before it is chosen,
+// counted on past the room there is.
+struct BufferSink {
+  std::array<char, 2048> bytes{};
+  std::size_t length = 0;
+  void put(std::string_view text) {
+    if (length + text.size() <= bytes.size()) {
+      std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    length += text.size();
+  }
+  void put(char byte) {
+    if (length < bytes.size()) bytes[length] = byte;
+    ++length;
+  }
+  bool whole() const { return length <= bytes.size(); }
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// One way of presenting: how it begins, the mirror after it, its bytes.
+struct Trial {
+  ScreenMirror mirror;
+  BufferSink out;
+  Opening opening;
+};
 
 }  // namespace
 
@@ -180,86 +571,71 @@ SizeNotice size_notice(TerminalSize size) {
   return notice;
 }
 
-void mirror_start(ScreenMirror& mirror, Terminal& terminal) {
+void mirror_start(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
   mirror.dialect = terminal.dialect();
-  // Setting the region homes the cursor.
-  terminal.append(sequence::region_text_window);
-  terminal.append(sequence::cursor_hidden);
-  know_cursor_at(mirror, 1, 1);
-  mirror.cursor_visible = false;
-  const TerminalSize size = terminal.size();
-  if (!screen_fits(size)) mirror_show_notice(mirror, terminal, size);
+  mirror_follow_size(mirror, terminal, screen);
 }
 
-void mirror_put(ScreenMirror& mirror, Terminal& terminal, int row, int col, unsigned char code) {
+void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
   if (mirror.stale) return;
-  move_cursor(mirror, terminal, row, col);
-  put_at_cursor(mirror, terminal, col, code);
-}
-
-void mirror_line_end(ScreenMirror& mirror, Terminal& terminal, int from_row, int to_row,
-                     bool scrolled) {
-  if (mirror.stale) return;
-  if (scrolled || to_row == from_row + 1) {
-    // CR LF from the row itself; on row 24 the LF scrolls the region.
-    if (!(mirror.row_known && mirror.row == from_row)) move_cursor(mirror, terminal, from_row, 1);
-    terminal.append(mirror.col == 1 && mirror.known ? "\n" : "\r\n");
-  } else {
-    move_cursor(mirror, terminal, to_row, 1);
-  }
-  know_cursor_at(mirror, to_row, 1);
-}
-
-void mirror_clear(ScreenMirror& mirror, Terminal& terminal) {
-  if (mirror.stale) return;
-  move_cursor(mirror, terminal, 1, 1);
-  terminal.append(sequence::erase_screen);
-}
-
-void mirror_show_cursor(ScreenMirror& mirror, Terminal& terminal, int row, int col,
-                        CursorShape shape) {
-  if (mirror.stale) {
-    // Noted for the repaint.
-    mirror.cursor_visible = true;
-    mirror.shape = shape;
+  if (!mirror.trusted) {
+    mirror_repaint(mirror, terminal, screen);
     return;
   }
-  move_cursor(mirror, terminal, row, cursor_column(col));
-  set_shape(mirror, terminal, shape);
-  if (!mirror.cursor_visible) terminal.append(sequence::cursor_shown);
-  mirror.cursor_visible = true;
-}
-
-void mirror_hide_cursor(ScreenMirror& mirror, Terminal& terminal) {
-  if (mirror.cursor_visible && !mirror.stale) terminal.append(sequence::cursor_hidden);
-  mirror.cursor_visible = false;
+  // Each way is drawn on a copy of the mirror into fixed storage; the
+  // shortest goes out, and its copy becomes the mirror.
+  Trial best{mirror, {}, {}};
+  draw(best.out, best.mirror, screen, best.opening);
+  // A scroll costs a line feed at least, an erase of the screen more than
+  // one byte: neither beats a present of one byte or none.
+  if (best.out.length > 1) {
+    Trial trial;
+    const auto consider = [&](Opening opening) {
+      if (least_cost(mirror, screen, opening) >= best.out.length) return;
+      trial.mirror = mirror;
+      trial.out.length = 0;
+      trial.opening = opening;
+      draw(trial.out, trial.mirror, screen, opening);
+      if (trial.out.length < best.out.length) best = trial;
+    };
+    // The scroll the model made, and the move its rows show (text drawn
+    // again after a clear a row higher or lower than before).
+    const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
+    if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
+    const int moved = rows_moved(mirror, screen);
+    if (moved != 0 && moved != scrolled) consider({moved, false});
+    consider({0, true});
+  }
+  if (best.out.whole()) {
+    terminal.append(best.out.text());
+    mirror = best.mirror;
+  } else {
+    TerminalSink out{terminal};
+    draw(out, mirror, screen, best.opening);
+  }
 }
 
 void mirror_repaint(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
   // The terminal may have lost the region (a resize) or the whole screen (a
-  // stop): region, blank screen, every row's text without its trailing
-  // blanks, then the cursor as it was.
-  terminal.append(sequence::cursor_hidden);
-  terminal.append(sequence::region_text_window);
-  terminal.append(sequence::erase_screen);
+  // stop): region, blank screen, every row's changes from blank, then the
+  // cursor as the model has it.
+  TerminalSink out{terminal};
+  out.put(sequence::cursor_hidden);
+  out.put(sequence::region_text_window);
+  out.put(sequence::erase_screen);
   mirror.stale = false;
   mirror.notice_rows = 0;
-  know_cursor_at(mirror, 1, 1);
-  for (int r = 1; r <= screen_height; ++r) {
-    const auto& cells = screen.cells[static_cast<std::size_t>(r - 1)];
-    int length = screen_width;
-    while (length > 0 && cells[static_cast<std::size_t>(length - 1)] == ' ') --length;
-    for (int c = 1; c <= length; ++c) {
-      move_cursor(mirror, terminal, r, c);
-      put_at_cursor(mirror, terminal, c, cells[static_cast<std::size_t>(c - 1)]);
-    }
-  }
-  move_cursor(mirror, terminal, screen.row, cursor_column(screen.col));
-  if (mirror.cursor_visible) {
-    mirror.shape_set = false;
-    set_shape(mirror, terminal, mirror.shape);
-    terminal.append(sequence::cursor_shown);
-  }
+  mirror.trusted = true;
+  // Setting the region homes the cursor.
+  set_cursor(mirror, {true, 1, 1});
+  mirror.cursor_visible = false;
+  mirror.shape_set = false;
+  for (Row& r : mirror.shown) r.fill(' ');
+  draw(out, mirror, screen, Opening{});
+}
+
+void mirror_distrust(ScreenMirror& mirror) {
+  mirror.trusted = false;
 }
 
 void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize size) {
@@ -270,13 +646,14 @@ void mirror_show_notice(ScreenMirror& mirror, Terminal& terminal, TerminalSize s
   terminal.append(sequence::erase_screen);
   const SizeNotice notice = size_notice(size);
   for (int i = 0; i < notice.row_count; ++i) {
-    append_cursor_to(terminal, i + 1, 1);
+    TerminalSink out{terminal};
+    put_cursor_to(out, i + 1, 1);
     terminal.append(notice.row(i));
   }
   mirror.stale = true;
+  mirror.trusted = false;
   mirror.notice_rows = notice.row_count;
   mirror.known = false;
-  mirror.row_known = false;
 }
 
 void mirror_follow_size(ScreenMirror& mirror, Terminal& terminal, const Screen& screen) {
@@ -292,14 +669,17 @@ void mirror_finish(ScreenMirror& mirror, Terminal& terminal, int row, int col) {
   // The region reset homes the cursor; it goes back to the output position,
   // or to the start of the row under the notice (a line feed from its last
   // row, which scrolls when the notice fills the terminal).
-  terminal.append(sequence::region_whole);
-  know_cursor_at(mirror, 1, 1);
+  TerminalSink out{terminal};
+  out.put(sequence::region_whole);
+  Cursor cursor{true, 1, 1};
   if (mirror.stale) {
-    if (mirror.notice_rows > 1) append_cursor_to(terminal, mirror.notice_rows, 1);
-    terminal.append('\n');
+    if (mirror.notice_rows > 1) put_cursor_to(out, mirror.notice_rows, 1);
+    out.put('\n');
   } else {
-    move_cursor(mirror, terminal, row, cursor_column(col));
+    move_cursor(out, cursor, mirror.shown[static_cast<std::size_t>(row - 1)], row,
+                cursor_column(col));
   }
+  set_cursor(mirror, cursor);
   if (mirror.shape_set) terminal.append(sequence::default_cursor_shape(mirror.dialect));
   terminal.append(sequence::cursor_shown);
   mirror.shape_set = false;

@@ -89,6 +89,9 @@ class Terminal {
     flush();
     return wait_byte(timeout_ms);
   }
+  // Whether read_byte has a byte already read in to hand out, so that it
+  // will not wait.
+  bool input_lent() const { return get_at_ != get_end_; }
   // Drops every byte typed so far and not yet read.
   virtual void discard_input() = 0;
   // Waits a fixed time.
@@ -109,6 +112,11 @@ class Terminal {
   // console takes it once. A platform whose screen is not the Linux console
   // need not say.
   virtual Dialect dialect() const { return Dialect::ecma48; }
+  // Whether what is written is read as it is written, line by line (the
+  // page's reader mode tells every line the program ends, the screens a
+  // flush replaces among them): the console then brings the terminal to the
+  // screen after every change, not only before a wait. Fixed for the run.
+  virtual bool shows_every_change() const { return false; }
 
  protected:
   // The wait behind read_byte, called with the output flushed and nothing

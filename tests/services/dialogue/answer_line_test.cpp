@@ -9,6 +9,7 @@
 #include "services/dialogue/console_writer.h"
 #include "services/ending/run_ending.h"
 #include "services/screen/screen.h"
+#include "services/screen/screen_mirror.h"
 #include "support/expectations.h"
 #include "support/fake_terminal.h"
 #include "support/screen_rows.h"
@@ -98,6 +99,51 @@ TEST_F(ScreenReadFixture, LineScrollsTheWindowFromTheLastRow) {
   EXPECT_EQ(row_text(24), std::string(7, 'Q'));
   EXPECT_EQ(console.screen.row, 23);  // the cursor after the R
   EXPECT_EQ(console.screen.col, 4);
+}
+
+// Keys read in together (typed ahead) are answered by one present, before
+// the next wait; a beep shows the screen as it stands first, then sounds.
+TEST(AnswerKeysReadInTogether, OnePresentBeforeTheNextWaitAndTheBeepAfterTheDrawing) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string line;
+    std::string while_reading;  // written from the first key on
+    std::string next_present;   // written by the present after the line
+  };
+  const Case cases[] = {
+      {"typed and erased: nothing of it drawn",
+       "AB\x7f\x7f"
+       "C\r",
+       "C", "", "\x1b[?25lC"},
+      {"a beep between two keys",
+       "A\x07"
+       "B\r",
+       "AB", "A\a", "\x1b[?25lB"},
+      {"a beep after a key typed and erased: only what stands drawn", "AB\x7f\x07\r", "A", "A\a",
+       "\x1b[?25l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeTerminal terminal(c.keys);
+    terminal.stdin_is_terminal = terminal.stdout_is_terminal = true;
+    terminal.lends_input = true;
+    Console console{terminal};
+    mirror_start(console.mirror, terminal, console.screen);
+    write_plain(console, "? ");
+    // The first wait: the question and the cursor.
+    EXPECT_EQ(read_answer_line(console), c.line);
+    const std::string all = terminal.written();
+    const std::size_t asked = all.find("? \x1b[3 q\x1b[?25h");
+    ASSERT_NE(asked, std::string::npos) << ::testing::PrintToString(all);
+    const std::size_t from = asked + std::string("? \x1b[3 q\x1b[?25h").size();
+    EXPECT_EQ(::testing::PrintToString(all.substr(from)),
+              ::testing::PrintToString(c.while_reading));
+    const std::size_t before = terminal.written().size();
+    show_screen(console);
+    EXPECT_EQ(::testing::PrintToString(terminal.written().substr(before)),
+              ::testing::PrintToString(c.next_present));
+  }
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ bool run_session(std::uint32_t seed, std::string& why) {
     emulator.feed(std::string_view(all).substr(fed));
     fed = all.size();
   };
-  mirror_start(console.mirror, terminal);
+  mirror_start(console.mirror, terminal, console.screen);
   clear_screen(console);
 
   // The question: some rows of text, then a row of 0..79 characters that
@@ -372,6 +372,7 @@ bool run_session(std::uint32_t seed, std::string& why) {
   if (failed) return false;
   // After Enter, the line end goes from the row the cursor stood on.
   print_text(console, "NEXT", LineEnd::end);
+  show_screen(console);
   sync();
   ScreenModel s = expected_screen(edits.back(), line_scroll);
   s.row = cursor_at_enter.row;

@@ -136,7 +136,8 @@ TEST_F(EndingFixture, KeyWaitDrawsTheScreenAgainAfterAContinue) {
   terminal.stdin_is_terminal = console.input_is_terminal = true;
   terminal.stdout_is_terminal = console.output_is_terminal = true;
   print_text(console, "? 3 D", LineEnd::stay);
-  terminal.repaint_requests = 1;
+  // A resize to the same size: a repaint request once the wait has begun.
+  terminal.schedule_resize(0, {25, 80});
   shut_down(console, RunEnding{EndingKind::break_program, 0, {}});
   const std::string shown = terminal.output;
   const std::size_t first = shown.find("Hit any key to return to system");
@@ -146,7 +147,7 @@ TEST_F(EndingFixture, KeyWaitDrawsTheScreenAgainAfterAContinue) {
   ASSERT_NE(repaint, std::string::npos) << shown;
   EXPECT_NE(shown.find("? 3 D*Break*", repaint), std::string::npos) << shown;
   EXPECT_NE(shown.find("Hit any key to return to system", repaint), std::string::npos) << shown;
-  EXPECT_EQ(terminal.repaint_requests, 0);
+  EXPECT_EQ(terminal.resizes_done, 1U);
   EXPECT_EQ(terminal.give_backs, 1);
   EXPECT_EQ(console.screen.row, 3);  // the message on row 2, then its line end
 }
@@ -198,10 +199,10 @@ TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
     terminal.stdin_is_terminal = true;
     terminal.stdout_is_terminal = true;
     Console console{terminal};
-    mirror_start(console.mirror, terminal);
+    mirror_start(console.mirror, terminal, console.screen);
     write_plain(console, c.before);
-    mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                       CursorShape::overwrite);
+    screen_show_cursor(console.screen, CursorShape::overwrite);
+    show_screen(console);
     terminal.flush_fails = c.output_fails;
     EXPECT_EQ(stream_failure_ending(console, StreamFailure{StreamFailure::Stream::input, EISDIR}),
               255);
@@ -218,7 +219,7 @@ TEST(StreamFailureEnding, GivesTheScreenBackOnAFreshLine) {
     ASSERT_NE(reset, std::string::npos) << out;
     EXPECT_GT(reset, out.rfind("\x1b[1;24r"));
     EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[3 q"));
-    EXPECT_EQ(out.substr(reset), "\x1b[r\x1b[2H\x1b[0 q\x1b[?25h");
+    EXPECT_EQ(out.substr(reset), "\x1b[r\n\x1b[0 q\x1b[?25h");
   }
 }
 

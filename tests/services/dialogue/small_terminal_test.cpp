@@ -85,7 +85,7 @@ class SmallTerminal : public ::testing::Test {
     screen = std::make_unique<VtermScreen>(rows, cols);
     terminal.stdin_is_terminal = console.input_is_terminal = true;
     terminal.stdout_is_terminal = console.output_is_terminal = true;
-    mirror_start(console.mirror, terminal);
+    mirror_start(console.mirror, terminal, console.screen);
   }
   std::string sync() {
     const std::string all = terminal.written();
@@ -148,16 +148,16 @@ TEST_F(SmallTerminal, NothingOfTheModelGoesOutUntilTheTerminalIsLargeEnough) {
   FakeTerminal large_terminal;
   large_terminal.stdout_is_terminal = true;
   Console large{large_terminal};
-  mirror_start(large.mirror, large_terminal);
+  mirror_start(large.mirror, large_terminal, large.screen);
   write_game_text(large);
   large_terminal.input = terminal.input;
   read_answer_line(large);
   write_line_end(large);
   write_plain(large, "? ");
-  mirror_show_cursor(large.mirror, large_terminal, large.screen.row, large.screen.col,
-                     CursorShape::insert);
-  mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                     CursorShape::insert);
+  for (Console* c : {&large, &console}) {
+    screen_show_cursor(c->screen, CursorShape::insert);
+  }
+  show_screen(large);
   VtermScreen expected(25, 80);
   expected.feed(large_terminal.written());
 

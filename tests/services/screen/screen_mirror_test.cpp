@@ -18,8 +18,9 @@ using testing::FakeTerminal;
 using testing::VtermScreen;
 
 // The console writing to a terminal whose bytes go into libvterm. The
-// emulator may be larger than the game's screen, and may show something
-// before the program starts.
+// emulator may be larger than the game's screen, may show something before
+// the program starts, and something the program did not write after its
+// start (the emulator's cursor saved and restored around it).
 class MirrorTest : public ::testing::Test {
  protected:
   explicit MirrorTest(int rows = 25, int cols = 80, bool utf8 = true) : screen(rows, cols, utf8) {
@@ -27,14 +28,34 @@ class MirrorTest : public ::testing::Test {
     terminal.stdout_is_terminal = console.output_is_terminal = true;
   }
 
-  void start(const std::string& shown_before = {}) {
+  void start(const std::string& shown_before = {}, const std::string& shown_behind = {}) {
     screen.feed(shown_before);
-    mirror_start(console.mirror, terminal);
+    mirror_start(console.mirror, terminal, console.screen);
+    sync();
+    screen.feed(
+        "\x1b"
+        "7" +
+        shown_behind +
+        "\x1b"
+        "8");
   }
 
-  // Hands the bytes written since the last call to the emulator; returns
-  // them.
+  // The cursor shown at (row, col) in `shape`, or hidden, as the answer
+  // line shows it: at the output position.
+  void show_cursor(int row, int col, CursorShape shape) {
+    move_output_to(console, row, col);
+    screen_show_cursor(console.screen, shape);
+  }
+  void hide_cursor() { screen_hide_cursor(console.screen); }
+
+  // Presents the screen and hands the bytes written since the last call to
+  // the emulator; returns them.
   std::string sync() {
+    show_screen(console);
+    return feed_written();
+  }
+  // The same without the present (after the end of the run).
+  std::string feed_written() {
     const std::string all = terminal.written();
     std::string fresh = all.substr(fed);
     fed = all.size();
@@ -76,7 +97,7 @@ class EightBitMirrorTest : public MirrorTest {
 };
 
 TEST_F(MirrorTest, TextWindowScrollsAndRow25Stays) {
-  start("\x1b[25;1HSTATUS");
+  start("", "\x1b[25;1HSTATUS");
   for (int i = 1; i <= 30; ++i) print_text(console, "LINE " + std::to_string(i), LineEnd::end);
   sync();
   EXPECT_EQ(screen.row(1), "LINE 8");
@@ -89,7 +110,7 @@ TEST_F(MirrorTest, TextWindowScrollsAndRow25Stays) {
 }
 
 TEST_F(LargeTerminalMirrorTest, GameAreaIsTheTopLeftCorner) {
-  start("\x1b[25;1HROW 25\x1b[27;1HBELOW");
+  start("", "\x1b[25;1HROW 25\x1b[27;1HBELOW");
   for (int i = 1; i <= 26; ++i) print_text(console, "ROW " + std::to_string(i), LineEnd::end);
   sync();
   EXPECT_EQ(screen.row(1), "ROW 4");
@@ -163,8 +184,7 @@ TEST_F(EightBitMirrorTest, GlyphsLeaveTheRestOfTheScreenInPlace) {
     write_plain(console, std::string(79, '.'));
     write_char(console, c);
     write_char(console, 'Z');
-    mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                       CursorShape::overwrite);
+    show_cursor(console.screen.row, console.screen.col, CursorShape::overwrite);
     // Drawn as written, and drawn again whole.
     for (const char* how : {"written", "repainted"}) {
       SCOPED_TRACE(how);
@@ -181,7 +201,7 @@ TEST_F(EightBitMirrorTest, GlyphsLeaveTheRestOfTheScreenInPlace) {
       screen.feed("\x1b[2J\x1b[12;1Hjunk");
       mirror_repaint(console.mirror, terminal, console.screen);
     }
-    mirror_hide_cursor(console.mirror, terminal);
+    hide_cursor();
     if (HasFailure()) break;
   }
   EXPECT_EQ(tried, 256 - 96);  // all but 32..126 and 0, which shows as a blank
@@ -216,7 +236,7 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.col);
-    mirror_show_cursor(console.mirror, terminal, step.row, step.col, step.shape);
+    show_cursor(step.row, step.col, step.shape);
     sync();
     EXPECT_TRUE(screen.cursor_visible);
     EXPECT_EQ(screen.cursor_shape, step.vterm_shape);
@@ -224,7 +244,7 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
     EXPECT_EQ(screen.cursor_row(), step.row);
     EXPECT_EQ(screen.cursor_col(), step.col);
   }
-  mirror_hide_cursor(console.mirror, terminal);
+  hide_cursor();
   sync();
   EXPECT_FALSE(screen.cursor_visible);
 }
@@ -232,21 +252,23 @@ TEST_F(MirrorTest, CursorShapesAndVisibility) {
 TEST_F(MirrorTest, LinuxConsoleCursorSizes) {
   terminal.screen_dialect = Dialect::linux_console;
   start();
-  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::insert);
+  show_cursor(1, 1, CursorShape::insert);
   EXPECT_NE(sync().find("\x1b[?4c"), std::string::npos);  // lower half block
-  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite);
+  show_cursor(1, 1, CursorShape::overwrite);
   EXPECT_NE(sync().find("\x1b[?2c"), std::string::npos);  // underline
 }
 
 // The end gives the whole screen back to scrolling, with the cursor shown at
 // the output position in the terminal's default shape, nothing cleared.
 TEST_F(MirrorTest, FinishGivesTheScreenBack) {
-  start("\x1b[25;1HSTATUS");
+  start("", "\x1b[25;1HSTATUS");
   print_text(console, "THANKS", LineEnd::end);
-  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::insert);
-  mirror_hide_cursor(console.mirror, terminal);
+  show_cursor(2, 1, CursorShape::insert);
+  sync();
+  hide_cursor();
+  show_screen(console);
   mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
-  const std::string tail = sync();
+  const std::string tail = feed_written();
   EXPECT_NE(tail.find("\x1b[0 q"), std::string::npos);
   EXPECT_TRUE(screen.cursor_visible);
   EXPECT_EQ(screen.cursor_row(), 2);
@@ -262,8 +284,9 @@ TEST_F(MirrorTest, FinishGivesTheScreenBack) {
 TEST_F(MirrorTest, FinishLeavesTheShapeAloneWhenItNeverSetOne) {
   start();
   print_text(console, "THANKS", LineEnd::end);
+  show_screen(console);
   mirror_finish(console.mirror, terminal, console.screen.row, console.screen.col);
-  const std::string tail = sync();
+  const std::string tail = feed_written();
   EXPECT_EQ(tail.find(" q"), std::string::npos) << tail;
   EXPECT_TRUE(screen.cursor_visible);
 }
@@ -275,8 +298,7 @@ TEST_F(MirrorTest, RepaintRedrawsTheModel) {
   write_line_end(console);
   write_char(console, 1);
   print_text(console, "ABC", LineEnd::stay);
-  mirror_show_cursor(console.mirror, terminal, console.screen.row, console.screen.col,
-                     CursorShape::insert);
+  show_cursor(console.screen.row, console.screen.col, CursorShape::insert);
   sync();
   // The terminal loses everything: the screen, the region, the cursor state.
   screen.feed("\x1b[r\x1b[2J\x1b[?25h\x1b[4 q\x1b[10;10Hjunk");
@@ -292,83 +314,178 @@ TEST_F(MirrorTest, RepaintRedrawsTheModel) {
   EXPECT_TRUE(screen.cursor_visible);
   EXPECT_EQ(screen.cursor_shape, 1);
   // The region is back: scrolling leaves row 25 alone.
-  screen.feed("\x1b[25;1HSTATUS");
-  for (int i = 0; i < 30; ++i) write_line_end(console);
+  screen.feed(
+      "\x1b"
+      "7\x1b[25;1HSTATUS\x1b"
+      "8");
+  for (int i = 0; i < 23; ++i) write_line_end(console);
   sync();
+  EXPECT_EQ(screen.row(1),
+            "\u263a"
+            "ABC");
   EXPECT_EQ(screen.row(25), "STATUS");
 }
 
-// As few bytes as each change needs.
-TEST_F(MirrorTest, BytesWritten) {
-  start();
-  clear_screen(console);
-  sync();
+// The exact bytes of a present where the shortest is known: each case from
+// a fresh start (blank screen, cursor hidden at the top left corner), its
+// setting up presented first, then what the case changes.
+TEST(MirrorBytes, ShortestOutputOfKnownCases) {
+  using Act = void (*)(Console&);
+  static const std::string full_row(80, 'X');
   struct Case {
     const char* name;
-    void (*act)(Console&);
-    const char* bytes;
+    Act set_up;
+    Act change;
+    std::string bytes;
   };
   const Case cases[] = {
-      {"a run of characters is just the characters",
-       [](Console& c) { print_text(c, "HELLO", LineEnd::stay); }, "HELLO"},
-      {"a line end is CR LF", [](Console& c) { write_line_end(c); }, "\r\n"},
-      {"an empty row's line end is LF", [](Console& c) { write_line_end(c); }, "\n"},
-      {"a full row's line end is CR LF",
+      {"nothing changed: no bytes", [](Console& c) { write_plain(c, "HELLO"); }, [](Console&) {},
+       ""},
+      {"a character appended at the cursor: the character",
+       [](Console& c) { write_plain(c, "HELLO"); }, [](Console& c) { write_char(c, 'X'); }, "X"},
+      {"a row written over within one present: only what stands at its end", [](Console&) {},
        [](Console& c) {
-         write_plain(c, std::string(80, 'X'));
-         write_line_end(c);
+         write_plain(c, "AAAA");
+         move_output_to(c, 1, 1);
+         write_plain(c, "BBBB");
        },
-       nullptr},
-      {"after a glyph the next character is addressed by row and column",
+       "BBBB"},
+      {"one square changed: there and back",
+       [](Console& c) { write_plain(c, "ROW 1\nROW 2\nROW 3\n"); },
+       [](Console& c) {
+         move_output_to(c, 2, 3);
+         write_char(c, 'X');
+         move_output_to(c, 4, 1);
+       },
+       "\x1b[2;3HX\r\n\n"},
+      {"unchanged characters between two changed ones written through",
+       [](Console& c) { write_plain(c, "ABCDEFGH"); },
+       [](Console& c) {
+         move_output_to(c, 1, 2);
+         write_char(c, 'x');
+         move_output_to(c, 1, 4);
+         write_char(c, 'y');
+       },
+       "\rAxCy"},
+      {"a scroll by one: a line feed on the window's last row",
+       [](Console& c) {
+         for (int r = 1; r <= 23; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) { write_plain(c, "ROW 24\n"); }, "\n\x1b[AROW 24\r\n"},
+      {"text drawn again a row higher after a clear: a scroll by one",
+       [](Console& c) {
+         for (int r = 1; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) {
+         clear_screen(c);
+         for (int r = 2; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       "\x1b[24H\n\x1b[10H"},
+      {"text drawn again a row lower after a clear: a row inserted at the top",
+       [](Console& c) {
+         for (int r = 2; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) {
+         clear_screen(c);
+         for (int r = 1; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       "\x1b[H\x1b[LROW 1\x1b[11H"},
+      {"a row's tail gone blank: erased to the end of the row",
+       [](Console& c) { write_plain(c, "ABCDEFGHIJKLMNOP"); },
+       [](Console& c) {
+         move_output_to(c, 1, 5);
+         write_plain(c, std::string(12, ' '));
+         move_output_to(c, 1, 5);
+       },
+       "\x1b[5G\x1b[K"},
+      {"after a clear: the screen erased, then what is new",
+       [](Console& c) {
+         for (int r = 1; r <= 10; ++r) write_plain(c, "ROW " + std::to_string(r) + "\n");
+       },
+       [](Console& c) {
+         clear_screen(c);
+         write_plain(c, "TITLE");
+       },
+       "\x1b[2J\x1b[HTITLE"},
+      {"back by 2: two backspaces",
+       [](Console& c) {
+         write_plain(c, "ABCDEFGHIJ");
+         screen_show_cursor(c.screen, CursorShape::overwrite);
+       },
+       [](Console& c) { move_output_to(c, 1, 9); }, "\b\b"},
+      {"down a row to column 1: CR LF", [](Console& c) { write_plain(c, "ABC"); },
+       [](Console& c) { move_output_to(c, 2, 1); }, "\r\n"},
+      {"down a row from column 1: LF", [](Console& c) { write_plain(c, "ABC\n"); },
+       [](Console& c) { move_output_to(c, 3, 1); }, "\n"},
+      {"a far move: CUP", [](Console& c) { write_plain(c, "ABC"); },
+       [](Console& c) { move_output_to(c, 10, 40); }, "\x1b[10;40H"},
+      {"to the top left corner: CUP without parameters",
+       [](Console& c) { write_plain(c, "ABC\n\nDEF"); },
+       [](Console& c) { move_output_to(c, 1, 1); }, "\x1b[H"},
+      {"from the pending wrap after column 80 back one: CHA, no backspace",
+       [](Console& c) { write_plain(c, full_row); }, [](Console& c) { move_output_to(c, 1, 79); },
+       "\x1b[79G"},
+      {"from the pending wrap to the next row: CR LF", [](Console& c) { write_plain(c, full_row); },
+       [](Console& c) { write_line_end(c); }, "\r\n"},
+      {"after a glyph the next character is addressed by row and column", [](Console&) {},
        [](Console& c) {
          write_plain(c,
                      "A\x01"
                      "B");
        },
-       "A\xe2\x98\xba\x1b[4;3H"
+       "A\xe2\x98\xba\x1b[1;3H"
        "B"},
-      {"the beep", [](Console& c) { write_beep(c); }, "\a"},
-      {"a repaint: region, blank screen, each row from its first column, the cursor back",
+      {"the cursor shown the first time: its shape, then shown", [](Console&) {},
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); },
+       "\x1b[3 q\x1b[?25h"},
+      {"shown again in the same shape and place: nothing",
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); },
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); }, ""},
+      {"the other shape: only the shape",
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); },
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::insert); }, "\x1b[1 q"},
+      {"hidden: only the hide",
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); },
+       [](Console& c) { screen_hide_cursor(c.screen); }, "\x1b[?25l"},
+      {"hidden and shown again: hidden while the present draws",
+       [](Console& c) { screen_show_cursor(c.screen, CursorShape::overwrite); },
+       [](Console& c) {
+         screen_hide_cursor(c.screen);
+         write_plain(c, "AB");
+         screen_show_cursor(c.screen, CursorShape::overwrite);
+       },
+       "\x1b[?25lAB\x1b[?25h"},
+      {"the beep after what was drawn before it", [](Console&) {},
+       [](Console& c) {
+         write_plain(c, "AB");
+         write_beep(c);
+       },
+       "AB\a"},
+      {"a repaint: region, blank screen, the rows from blank, the cursor back",
+       [](Console& c) {
+         write_plain(c, "HELLO\n\n" + full_row +
+                            "\nA\x01"
+                            "B");
+       },
        [](Console& c) { mirror_repaint(c.mirror, c.terminal, c.screen); },
-       "\x1b[?25l\x1b[1;24r\x1b[2JHELLO\x1b[3H"
-       "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
-       "\x1b[4HA\xe2\x98\xba\x1b[4;3H"
-       "B"},
+       "\x1b[?25l\x1b[1;24r\x1b[2JHELLO\r\n\n" + full_row +
+           "\r\nA\xe2\x98\xba\x1b[4;3H"
+           "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.act(console);
-    const std::string bytes = sync();
-    if (c.bytes != nullptr) {
-      EXPECT_EQ(bytes, c.bytes);
-    } else {
-      EXPECT_EQ(bytes, std::string(80, 'X') + "\r\n");
-    }
+    FakeTerminal terminal;
+    terminal.stdin_is_terminal = terminal.stdout_is_terminal = true;
+    Console console{terminal};
+    mirror_start(console.mirror, terminal, console.screen);
+    c.set_up(console);
+    show_screen(console);
+    const std::size_t before = terminal.written().size();
+    c.change(console);
+    show_screen(console);
+    EXPECT_EQ(::testing::PrintToString(terminal.written().substr(before)),
+              ::testing::PrintToString(c.bytes));
   }
-  // Moving the cursor back a little on its row is backspaces; further, CHA.
-  mirror_show_cursor(console.mirror, terminal, 4, 1, CursorShape::overwrite);
-  sync();
-  print_text(console, "ABCDEFGHIJ", LineEnd::stay);
-  sync();
-  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\b\b");
-  mirror_show_cursor(console.mirror, terminal, 4, 9, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\b\b\b");
-  mirror_show_cursor(console.mirror, terminal, 4, 5, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[5G");
-  mirror_show_cursor(console.mirror, terminal, 4, 12, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[12G");
-  mirror_show_cursor(console.mirror, terminal, 4, 2, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[2G");
-  mirror_show_cursor(console.mirror, terminal, 2, 1, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[2H");
-  mirror_show_cursor(console.mirror, terminal, 1, 5, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[1;5H");
-  // The top left corner from another row: CUP without parameters.
-  mirror_show_cursor(console.mirror, terminal, 3, 7, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[3;7H");
-  mirror_show_cursor(console.mirror, terminal, 1, 1, CursorShape::overwrite);
-  EXPECT_EQ(sync(), "\x1b[H");
 }
 
 }  // namespace
