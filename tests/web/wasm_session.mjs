@@ -106,10 +106,14 @@ export class WasmSession {
     ].join('\n');
   }
 
-  // The bytes as the terminal's reader gets them: as written, since the
-  // native program holds its terminal with the output processing off.
+  // The bytes as the terminal's reader gets them: each LF as CR LF.
   outputAtTerminal() {
-    return Buffer.concat(this.output);
+    const bytes = [];
+    for (const byte of Buffer.concat(this.output)) {
+      if (byte === 10) bytes.push(13);
+      bytes.push(byte);
+    }
+    return Buffer.from(bytes);
   }
 
   // Plays the steps, then ends the run as a player would: a key once the key
