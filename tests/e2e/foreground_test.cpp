@@ -167,11 +167,12 @@ long long bytes_written_by(pid_t pid) {
 constexpr const char* long_line_in_insert_mode =
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
     "\x0b\x12";
-// A character inserted and deleted again, as many times as the terminal's
-// input holds at once.
+// A character inserted and deleted again, each followed by a beep (Ctrl-G),
+// before which the screen goes out: as many times as the terminal's input
+// holds at once.
 std::string redraw_keys() {
   std::string keys;
-  for (int i = 0; i < 1800; ++i) keys += "B\x7f";
+  for (int i = 0; i < 900; ++i) keys += "B\x07\x7f\x07";
   return keys;
 }
 

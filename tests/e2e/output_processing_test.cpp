@@ -45,11 +45,12 @@ void expect_other_writers_lines(PtySession& session) {
 
 // A long answer in insert mode with the edit position at its start: every
 // key after it draws the rest of the line again, so that the output runs far
-// ahead of the keys, and a character inserted and deleted again.
+// ahead of the keys; a character inserted and deleted again, each followed
+// by a beep (Ctrl-G), before which the screen goes out.
 constexpr const char* long_line_in_insert_mode =
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
     "\x0b\x12";
-constexpr const char* redraw_keys = "B\x7f";
+constexpr const char* redraw_keys = "B\x07\x7f\x07";
 
 class AnotherWriter : public ::testing::Test, public GamePlayer {
  protected:
