@@ -7,10 +7,11 @@
 // it writes on the error stream. The stop signal and the terminal's own
 // suspend character stop it with the terminal given back; the continue
 // takes the terminal again at once and asks for a repaint; a resize asks
-// for a repaint. A give-back puts the settings back before it writes, so
-// that the screen reset, the fresh line and whatever anyone writes after it
-// (the shell's report, a run-time's message) have the terminal's own output
-// processing, which the program leaves off while it holds the terminal.
+// for a repaint. A handler's give-back puts the settings back before it
+// writes, so that the screen reset, the fresh line and whatever anyone
+// writes after it (the shell's report, a run-time's message) have the
+// terminal's own output processing, which the program leaves off while it
+// holds the terminal.
 //
 // Invariants:
 // - What may run in a handler: the routines marked "Signal context", which
@@ -46,7 +47,6 @@
 
 #include <array>
 #include <cstddef>
-#include <exception>
 
 #include "platform/posix/job_control.h"
 #include "services/screen/control_sequences.h"
