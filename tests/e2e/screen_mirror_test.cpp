@@ -71,7 +71,10 @@ TEST_F(ScreenAsDifferences, AWrappedAnswerEdited) {
   };
   for (const Step& step : steps) {
     session->send(step.keys);
-    const auto [r, c] = cell(step.pos);
+    // Plain names, not a structured binding: the lambda below captures them.
+    const auto at_pos = cell(step.pos);
+    const int r = at_pos.first;
+    const int c = at_pos.second;
     const auto shown = [&](const VtermScreen& s) {
       for (int i = 0; i <= static_cast<int>(step.line.size()); ++i) {
         const auto [cr, cc] = cell(i);

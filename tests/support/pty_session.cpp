@@ -113,6 +113,17 @@ int PtySession::descriptor_flags() const {
   return fcntl(slave_, F_GETFL);
 }
 
+void PtySession::write_to_terminal(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(slave_, text.data(), text.size());
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void PtySession::send(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t n = ::write(master_, keys.data(), keys.size());

@@ -84,6 +84,10 @@ class PtySession {
   // The flags of the open file the program's standard streams share
   // (O_NONBLOCK among them), as F_GETFL gives them.
   int descriptor_flags() const;
+  // Writes `text` to the terminal as another process would (through the
+  // terminal's output processing, as its settings are now); small texts
+  // only, as nothing reads meanwhile.
+  void write_to_terminal(std::string_view text);
   // Closes the master side: the terminal hangs up. Nothing can be typed or
   // read from then on.
   void hang_up();

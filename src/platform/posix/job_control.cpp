@@ -5,14 +5,14 @@
 
 namespace korvale {
 
-bool in_foreground(int fd) {
-  const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == getpgrp();
-}
-
 SessionNote note_session() {
   const pid_t parent = getppid();
-  return {parent, getsid(parent) == getsid(0)};
+  return {getpgrp(), parent, getsid(parent) == getsid(0)};
+}
+
+bool in_foreground(int fd, const SessionNote& note) {
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == note.group;
 }
 
 bool shell_can_continue(const SessionNote& note) {

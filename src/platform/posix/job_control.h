@@ -8,20 +8,23 @@
 
 namespace korvale {
 
-// Whether the process may use the terminal on `fd`: it is in the terminal's
-// foreground (its foreground process group is the program's), or the
-// terminal has no job control. A process continued in the background leaves
-// the terminal to the shell. Signal context.
-bool in_foreground(int fd);
-
-// What a stop needs to know of the session, noted once outside signal
-// context (getsid is not async-signal-safe): the parent found at the note,
-// and whether it was in the program's session.
+// What the foreground rule and a stop need to know of the session, noted
+// once outside signal context (getsid is not async-signal-safe): the
+// program's process group (fixed once the program runs: no other process
+// may move it after its exec, and it moves itself nowhere), the parent found
+// at the note, and whether it was in the program's session.
 struct SessionNote {
+  pid_t group = -1;
   pid_t parent = -1;
   bool parent_in_session = false;
 };
 SessionNote note_session();
+
+// Whether the process may use the terminal on `fd`: it is in the terminal's
+// foreground (its foreground process group is the program's, as `note`
+// holds it), or the terminal has no job control. A process continued in the
+// background leaves the terminal to the shell. Signal context.
+bool in_foreground(int fd, const SessionNote& note);
 
 // Whether a job-control shell could continue this process after a stop: its
 // parent is in its session (the shell itself, or a program the shell

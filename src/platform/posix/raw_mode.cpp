@@ -25,9 +25,16 @@ struct termios raw_settings(const struct termios& own) {
   // A read returns as soon as one byte is there, and waits for it.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  // The output flags stay as they were: with OPOST cleared, anything else
-  // written to the terminal (a crash report on the error stream) would lose
-  // its carriage returns.
+  // The program writes every byte of the screen itself, CR LF included: the
+  // terminal's output processing (the scan of every byte, LF made CR LF)
+  // is left off while the program holds the terminal. Every give-back puts
+  // it on again before anything else is written, and the run-time's own
+  // reports come after one (signals.h). Under the sanitizers, whose reports
+  // end the process with no signal and nothing before them that could give
+  // the terminal back, the output flags stay as they were.
+#if !defined(KORVALE_REPORTS_WITHOUT_GIVE_BACK)
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+#endif
   return raw;
 }
 

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <exception>
 #include <string_view>
 
 namespace korvale {
@@ -72,12 +74,12 @@ void give_back_from_signal(Leaving leaving) {
   if (state.terminal_held == 0) return;
   state.terminal_held = 0;
   const int fd = state.settings_fd;
-  if (fd >= 0 && in_foreground(fd)) {
+  if (fd >= 0 && in_foreground(fd, state.session)) {
     if (leaving != Leaving::for_a_stop_by_key) tcflush(fd, TCIFLUSH);
     tcsetattr(fd, TCSANOW, &state.saved_settings);
   }
   const int out = state.screen_fd;
-  if (out >= 0 && in_foreground(out)) {
+  if (out >= 0 && in_foreground(out, state.session)) {
     write_without_waiting(out, state.screen_reset.text());
     // After an ending the cursor stands at the start of a fresh line below
     // the text, as after the normal end: what the shell writes next (its
@@ -94,7 +96,7 @@ void give_back_from_signal(Leaving leaving) {
 void take_again_from_signal() {
   HandlerState& state = handler_state;
   const int fd = taken_terminal();
-  if (fd >= 0 && in_foreground(fd)) {
+  if (fd >= 0 && in_foreground(fd, state.session)) {
     if (state.settings_fd >= 0) tcsetattr(state.settings_fd, TCSANOW, &state.raw_mode);
     state.terminal_held = 1;
   }
@@ -116,6 +118,24 @@ void on_ending_signal(int signal_number) {
   sigaddset(&own, signal_number);
   raise(signal_number);
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
+}
+
+// The terminate handler found at install_handlers, which the program's
+// hands on to.
+std::terminate_handler terminate_found = nullptr;
+
+// The C++ run-time ends the process: the terminal goes back for good, as at
+// an ending signal, before the run-time's own report is written; the abort
+// that follows finds it given back.
+void on_terminate() {
+  {
+    const SignalsHeld held(every_signal());
+    give_back_from_signal(Leaving::for_good);
+    handler_state.settings_fd = -1;
+    handler_state.screen_fd = -1;
+  }
+  if (terminate_found != nullptr) terminate_found();
+  std::abort();
 }
 
 // Stops the process as its stop signal's default action does, with the
@@ -178,19 +198,25 @@ void on_resize_signal(int) {
 
 // Installs `handler` for `signal_number`, every signal held while it runs,
 // noting the handling found; one ignored at start stays ignored when
-// `unless_ignored`.
+// `unless_ignored`. One call installs the handler and notes the handling
+// found; an ignored one is put back at once. Called with every signal held:
+// the signal cannot come in between, and putting SIG_IGN back drops it if
+// it came.
 void handle(HandlerSet& handlers, int signal_number, void (*handler)(int), int flags,
             bool unless_ignored) {
   const auto slot = static_cast<std::size_t>(signal_number);
   if (slot >= signal_slots) return;
   struct sigaction& previous = handlers.previous_actions[slot];
-  if (sigaction(signal_number, nullptr, &previous) != 0) return;
-  if (unless_ignored && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   action.sa_flags = flags;
-  if (sigaction(signal_number, &action, nullptr) == 0) handlers.handled[slot] = true;
+  if (sigaction(signal_number, &action, &previous) != 0) return;
+  if (unless_ignored && previous.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &previous, nullptr);
+    return;
+  }
+  handlers.handled[slot] = true;
 }
 
 }  // namespace
@@ -202,6 +228,7 @@ int taken_terminal() {
 }
 
 void install_handlers(HandlerSet& handlers) {
+  const SignalsHeld held(every_signal());
   stack_t stack{};
   stack.ss_sp = signal_stack;
   stack.ss_size = sizeof signal_stack;
@@ -217,6 +244,7 @@ void install_handlers(HandlerSet& handlers) {
   handle(handlers, SIGTSTP, on_stop_signal, SA_RESTART, true);
   handle(handlers, SIGCONT, on_continue_signal, SA_RESTART, false);
   handle(handlers, SIGWINCH, on_resize_signal, SA_RESTART, false);
+  terminate_found = std::set_terminate(on_terminate);
 }
 
 void restore_handlers(HandlerSet& handlers) {
@@ -226,6 +254,10 @@ void restore_handlers(HandlerSet& handlers) {
     handlers.handled[slot] = false;
   }
   sigaltstack(&handlers.previous_signal_stack, nullptr);
+  if (terminate_found != nullptr) {
+    std::set_terminate(terminate_found);
+    terminate_found = nullptr;
+  }
 }
 
 bool handles(const HandlerSet& handlers, int signal_number) {

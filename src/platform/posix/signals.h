@@ -3,15 +3,21 @@
 //
 // Every signal whose default action ends the process (unless it was ignored
 // at start) first gives the terminal back, then ends the process by its
-// default action. The stop signal and the terminal's own suspend character
-// stop it with the terminal given back; the continue takes the terminal
-// again at once and asks for a repaint; a resize asks for a repaint.
+// default action; so does the C++ run-time's terminate, before the report
+// it writes on the error stream. The stop signal and the terminal's own
+// suspend character stop it with the terminal given back; the continue
+// takes the terminal again at once and asks for a repaint; a resize asks
+// for a repaint. A handler's give-back puts the settings back before it
+// writes, so that the screen reset, the fresh line and whatever anyone
+// writes after it (the shell's report, a run-time's message) have the
+// terminal's own output processing, which the program leaves off while it
+// holds the terminal.
 //
 // Invariants:
 // - What may run in a handler: the routines marked "Signal context", which
-//   make async-signal-safe calls only (tcgetpgrp, getpgrp, getppid,
-//   tcsetattr, tcflush, poll, fcntl, write, raise, sigaction, sigprocmask and
-//   the sigset routines), read the settings and texts noted before the
+//   make async-signal-safe calls only (tcgetpgrp, getppid, tcsetattr,
+//   tcflush, poll, fcntl, write, raise, sigaction, sigprocmask and the
+//   sigset routines), read the settings, texts and session noted before the
 //   handlers were installed, and read and set the sig_atomic_t fields of
 //   HandlerState. None waits on the terminal: settings go back with TCSANOW,
 //   the screen reset is one write that is dropped when the terminal takes no
@@ -31,8 +37,9 @@
 //   O_NONBLOCK on for that one write and off again before it returns, with
 //   every signal held; the shell shares the flags, and after any ending they
 //   are those found at start.
-// - The state is file-level (HandlerState, the signal stack), as a handler
-//   can reach nothing else: there is one PosixTerminal per process.
+// - The state is file-level (HandlerState, the signal stack, the terminate
+//   handler found), as a handler can reach nothing else: there is one
+//   PosixTerminal per process.
 #pragma once
 
 #include <signal.h>
@@ -96,9 +103,12 @@ struct HandlerSet {
 // The handlers of every signal that ends or stops the process (those ignored
 // at start stay ignored), of the continue and of the resize, each run with
 // every signal held; the ending ones on a stack of their own, so that even a
-// stack overflow gives the terminal back.
+// stack overflow gives the terminal back. And the terminate handler, which
+// gives the terminal back for good, every signal held, then hands on to the
+// one found (the run-time's report and abort).
 void install_handlers(HandlerSet& handlers);
-// The handling found at install_handlers back, the signal stack too.
+// The handling found at install_handlers back, the signal stack and the
+// terminate handler too.
 void restore_handlers(HandlerSet& handlers);
 // Whether install_handlers took `signal_number` over.
 bool handles(const HandlerSet& handlers, int signal_number);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/posix/job_control.h"
 #include "platform/posix/raw_mode.h"
@@ -36,8 +37,9 @@ bool on_linux_console(int fd) {
 #endif
 }
 
-// Whether poll tells when `fd` has input: a terminal, a pipe, a socket with
-// a peer. A listening socket or an epoll descriptor never becomes readable
+// Whether poll tells when `fd` has input: a character device (a terminal,
+// which the caller knows without asking), a pipe, a socket with a peer. A
+// listening socket or an epoll descriptor never becomes readable
 // for poll, although a read fails at once; those, like anything else that is
 // not waited on, are read straight away (a file is always ready anyway).
 bool poll_shows_input(int fd) {
@@ -62,7 +64,7 @@ int dialect_terminal(bool input_terminal, bool output_terminal) {
 PosixTerminal::PosixTerminal()
     : input_terminal_(isatty(STDIN_FILENO) == 1),
       output_terminal_(isatty(STDOUT_FILENO) == 1),
-      input_polled_(poll_shows_input(STDIN_FILENO)) {
+      input_polled_(input_terminal_ || poll_shows_input(STDIN_FILENO)) {
   // The whole output buffer is the room append fills.
   put_at_ = output_.data();
   put_end_ = output_.data() + output_.size();
@@ -119,7 +121,7 @@ void PosixTerminal::give_back() {
     // found at start, once the terminal is the shell's again.
     const SignalsHeld held(every_signal());
     const int fd = state.settings_fd;
-    if (fd >= 0 && state.terminal_held != 0 && in_foreground(fd)) {
+    if (fd >= 0 && state.terminal_held != 0 && in_foreground(fd, state.session)) {
       // Keys not read by the program do not leak into the shell.
       drop_typed_ahead();
       apply_settings(fd, state.saved_settings);
@@ -140,7 +142,9 @@ bool PosixTerminal::hold_terminal(int stop_signal) {
   for (;;) {
     const int fd = taken_terminal();
     if (fd < 0) return true;
-    if (in_foreground(fd)) {
+    if (in_foreground(fd, state.session)) {
+      // Held already: nothing to change, so no signal to hold off.
+      if (state.terminal_held != 0) return true;
       const SignalsHeld held(every_signal());
       if (state.terminal_held == 0) {
         if (state.settings_fd >= 0) apply_settings(state.settings_fd, state.raw_mode);
@@ -195,24 +199,38 @@ bool PosixTerminal::write_out() {
 }
 
 void PosixTerminal::flush() {
+  // A flush with nothing to write looks at nothing; and it leaves no look at
+  // the foreground for the wait that may follow it.
+  foreground_seen_ = false;
+  if (put_at_ == output_.data()) return;
   // Nothing is drawn from the background; where no shell could bring the
   // program to the foreground again, its screen output is dropped.
   if (output_failed_ || (output_terminal_ && !hold_terminal(SIGTTOU))) {
     put_at_ = output_.data();
     return;
   }
+  foreground_seen_ = output_terminal_;
   if (write_out()) return;
+  foreground_seen_ = false;
   output_failed_ = true;
   throw StreamFailure{StreamFailure::Stream::output, output_error_};
 }
 
 void PosixTerminal::write_error_line(std::string_view line) {
   std::array<char, 256> text{};
-  const std::size_t length = std::min(line.size(), text.size() - 1);
+  const std::size_t length = std::min(line.size(), text.size() - 2);
   std::memcpy(text.data(), line.data(), length);
-  text[length] = '\n';
+  // While the program holds the terminal its output processing is off: a
+  // line for a terminal ends in CR LF then (on another terminal, whose LF
+  // is CR LF, the CR does no harm).
+  const HandlerState& state = handler_state;
+  const bool written_as_is = state.terminal_held != 0 && (state.raw_mode.c_oflag & OPOST) == 0 &&
+                             isatty(STDERR_FILENO) == 1;
+  std::size_t end = length;
+  if (written_as_is) text[end++] = '\r';
+  text[end++] = '\n';
   for (;;) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), length + 1);
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), end);
     if (!(n < 0 && errno == EINTR)) break;
   }
 }
@@ -300,12 +318,11 @@ int PosixTerminal::take_read_byte(int timeout_ms) {
   return woken(timeout_ms) ? input_timeout : again;
 }
 
-int PosixTerminal::read_more(int timeout_ms, std::int64_t deadline) {
-  flush();
+int PosixTerminal::read_more(int timeout_ms, std::int64_t deadline, bool foreground_seen) {
   if (input_ended_) return input_end;
   // A terminal no shell could bring back to the foreground is gone for the
   // program, as a closed one is.
-  if (input_terminal_ && !hold_terminal(SIGTTIN)) return input_end;
+  if (input_terminal_ && !foreground_seen && !hold_terminal(SIGTTIN)) return input_end;
   switch (wait_for_input(deadline)) {
     case Wait::flagged:
       return woken(timeout_ms) ? input_timeout : again;
@@ -322,10 +339,15 @@ int PosixTerminal::read_more(int timeout_ms, std::int64_t deadline) {
 
 int PosixTerminal::wait_byte(int timeout_ms) {
   take_back_lent_input();
+  // The look at the foreground that read_byte's flush made just before its
+  // write serves the first wait; every later one (after a suspend, a
+  // wake-up) looks again.
+  bool foreground_seen = std::exchange(foreground_seen_, false);
   const std::int64_t deadline = deadline_after(timeout_ms);
   for (;;) {
-    const int got =
-        input_at_ < input_length_ ? take_read_byte(timeout_ms) : read_more(timeout_ms, deadline);
+    const int got = input_at_ < input_length_
+                        ? take_read_byte(timeout_ms)
+                        : read_more(timeout_ms, deadline, std::exchange(foreground_seen, false));
     if (got != again) return got;
   }
 }

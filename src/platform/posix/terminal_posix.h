@@ -52,7 +52,9 @@ class PosixTerminal : public Terminal {
   void write(std::string_view bytes) override;
   // Writes the whole buffer, across short writes and interruptions. The
   // first write error throws StreamFailure; the output is dropped from then
-  // on. A terminal is written only from the foreground (hold_terminal).
+  // on. A terminal is written only from the foreground (hold_terminal),
+  // looked at before every write; a flush with nothing to write looks at
+  // nothing.
   void flush() override;
   void write_error_line(std::string_view line) override;
   void discard_input() override;
@@ -92,7 +94,9 @@ class PosixTerminal : public Terminal {
   // once more.
   static constexpr int again = -3;
   int take_read_byte(int timeout_ms);
-  int read_more(int timeout_ms, std::int64_t deadline);
+  // foreground_seen: the flush just before found the program holding the
+  // terminal in the foreground, and that look serves this wait.
+  int read_more(int timeout_ms, std::int64_t deadline, bool foreground_seen);
   // Writes out the buffer; false after a write error (its errno in
   // output_error_). Never throws: give_back uses it too.
   bool write_out();
@@ -143,6 +147,11 @@ class PosixTerminal : public Terminal {
   bool input_polled_ = false;
   // Set once poll refused a descriptor: no wait polls one from then on.
   bool poll_refused_ = false;
+  // Set by a flush that wrote to the terminal after finding it the
+  // program's in the foreground; cleared by any other flush. The wait that
+  // read_byte makes right after its flush takes that look as its own: the
+  // foreground is asked once per wait, not once per flush.
+  bool foreground_seen_ = false;
   // The terminal's own suspend character, -1 when its settings have none
   // (signals off, or the character disabled).
   int suspend_character_ = -1;

@@ -1,0 +1,144 @@
+// The terminal's output processing is the program's to leave off only while
+// it holds the terminal: whatever else writes there comes out with its line
+// ends right. Another process's text after a signal ended or stopped the
+// program, wherever the program was; the program's own error lines and the
+// C++ run-time's report while it holds the terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "support/game_player.h"
+#include "support/pty_session.h"
+
+namespace korvale::testing {
+namespace {
+
+constexpr int wait_ms = 10000;
+
+// Lines with LF alone, as programs write them for a terminal that makes LF
+// CR LF.
+constexpr const char* lines_of_another_writer = "one\ntwo\nthree\n";
+
+// The screen shows the other writer's lines each at the start of its row, one
+// under the other, and the cursor at the start of the row below them.
+void expect_other_writers_lines(PtySession& session) {
+  ASSERT_TRUE(session.wait_until([](const VtermScreen& s) {
+    for (int row = 1; row <= s.rows(); ++row) {
+      if (s.row(row) == "two") return true;
+    }
+    return false;
+  })) << session.screen.dump();
+  const VtermScreen& s = session.screen;
+  int two = 0;
+  for (int row = 1; row <= s.rows(); ++row) {
+    if (s.row(row) == "two") two = row;
+  }
+  ASSERT_GT(two, 1);
+  EXPECT_NE(s.row(two - 1).find("one"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.row(two + 1), "three") << s.dump();
+  EXPECT_EQ(s.cursor_row(), two + 2) << s.dump();
+  EXPECT_EQ(s.cursor_col(), 1) << s.dump();
+}
+
+// A long answer in insert mode with the edit position at its start: every
+// key after it draws the rest of the line again, so that the output runs far
+// ahead of the keys; a character inserted and deleted again, each followed
+// by a beep (Ctrl-G), before which the screen goes out.
+constexpr const char* long_line_in_insert_mode =
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "\x0b\x12";
+constexpr const char* redraw_keys = "B\x07\x7f\x07";
+
+class AnotherWriter : public ::testing::Test, public GamePlayer {
+ protected:
+  AnotherWriter() : GamePlayer(KORVALE_BINARY, wait_ms) {}
+};
+
+// Ended by a signal while waiting for a key or stuck in the middle of a
+// write, or stopped: the terminal's own settings are back, so that another
+// process's lines (the shell's report, its prompt, any later text) start at
+// column 1; continued after the stop, the game plays on.
+TEST_F(AnotherWriter, LineEndsRightAfterASignalEndingOrStop) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    bool output_blocked;
+  };
+  const Case cases[] = {
+      {"SIGTERM waiting for a key", SIGTERM, false},
+      {"SIGHUP waiting for a key", SIGHUP, false},
+      {"SIGQUIT waiting for a key", SIGQUIT, false},
+      {"SIGTERM in the middle of a write", SIGTERM, true},
+      {"SIGHUP in the middle of a write", SIGHUP, true},
+      {"SIGQUIT in the middle of a write", SIGQUIT, true},
+      {"SIGTSTP waiting for a key", SIGTSTP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    to_first_move();
+    if (c.output_blocked) {
+      session->send(long_line_in_insert_mode);
+      ASSERT_TRUE(session->block_output(redraw_keys));
+    } else {
+      ASSERT_TRUE(type_until_row("3 D", std::string(move_question) + " 3 D")) << screen().dump();
+    }
+    kill(session->pid(), c.signal_number);
+    if (c.signal_number == SIGTSTP) {
+      ASSERT_EQ(session->wait_exit_or_stop_unread(wait_ms), 256 + SIGSTOP);
+      session->drain(0);
+    } else {
+      ASSERT_EQ(session->wait_exit(wait_ms), 128 + c.signal_number);
+    }
+    EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+    session->write_to_terminal(lines_of_another_writer);
+    ASSERT_NO_FATAL_FAILURE(expect_other_writers_lines(*session));
+    if (c.signal_number == SIGTSTP) {
+      kill(session->pid(), SIGCONT);
+      ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
+        return s.row(17) == std::string(move_question) + " 3 D" && s.cursor_visible;
+      })) << screen().dump();
+      session->send("\x03");
+      EXPECT_EQ(press_key_to_end(), 0);
+      EXPECT_TRUE(same_settings(session->settings(), session->initial_settings));
+    }
+  }
+}
+
+// What the program writes to its error stream while it holds the terminal,
+// its own lines and the C++ run-time's report at a terminate, comes out with
+// each line at the start of its row; the settings are the terminal's own at
+// the end.
+TEST(ErrorStreamWhileHeld, LinesStartAtColumnOne) {
+  struct Case {
+    const char* name;
+    const char* key;
+    int status;
+    std::vector<std::string> rows;  // from row 1
+  };
+  const Case cases[] = {
+      {"the terminal's error lines", "e", 0, {"game text", "first", "second", "end"}},
+      {"terminate",
+       "t",
+       128 + SIGABRT,
+       {"game text", "", "terminate called after throwing an instance of 'std::runtime_error'",
+        "  what():  probe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(KORVALE_HOLDING_PROBE, 25, 80);
+    ASSERT_TRUE(session.wait_for_text("game text")) << session.screen.dump();
+    session.send(c.key);
+    EXPECT_EQ(session.wait_exit(wait_ms), c.status);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(session.screen.row(static_cast<int>(i) + 1), c.rows[i]) << session.screen.dump();
+    }
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+  }
+}
+
+}  // namespace
+}  // namespace korvale::testing
