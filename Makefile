@@ -1,7 +1,10 @@
 # Front door over CMake. `make run` builds and plays; `make test` builds and
 # runs every test; `make sanitize` runs the suite again under ASan and UBSan;
 # `make fuzz` builds the libFuzzer targets and runs each for FUZZ_SECONDS;
-# `make bench` runs the benchmarks.
+# `make bench` runs the benchmarks; `make bench-terminal` plays three games
+# key by key at a pseudo-terminal and prints what the terminal receives and
+# the latency beside minimal C programs (tools/bench-terminal.sh: ROUNDS=N,
+# BENCH_TERMINAL=--quick for the bytes alone).
 # `make run` and `make test` share one build folder configured the same way
 # (the preset dev of CMakePresets.json), so neither reconfigures the other's.
 # `make deb` builds the Debian package beside the source folder and checks it
@@ -22,7 +25,7 @@ INSTALL_MANIFEST ?= install_manifest.txt
 configure = cmake --preset $(1) $(if $(2),-B $(2)) --log-level=WARNING > /dev/null
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test bench sanitize fuzz format-check clean install uninstall deb \
+.PHONY: all run test bench bench-terminal sanitize fuzz format-check clean install uninstall deb \
   deb-reproducible cross-check
 
 all: $(BUILD)/korvale
@@ -50,6 +53,9 @@ bench:
 	@$(call configure,dev,$(BUILD))
 	@cmake --build $(BUILD) -j $(JOBS) --target korvale_bench
 	@$(BUILD)/korvale_bench
+
+bench-terminal:
+	@tools/bench-terminal.sh $(BENCH_TERMINAL)
 
 sanitize:
 	@tools/deps.sh fuzz

@@ -44,22 +44,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The three games: the golden transcript's answers up to the third offer of
-# another game, answered "N", and its output up to that offer followed by the
-# echoed answer and the farewell.
-golden=tests/transcripts/rating_bands
-offer="DO YOU WANT TO PLAY ANOTHER GAME? "
-# An answer to the offer of another game is the "Y" followed by the answer
-# "X" to the choice of pieces; the first such pair is the opening's.
-third_offer_line=$(awk '{ line[NR] = $0 } END {
-    for (i = 2; i < NR; i++) if (line[i] == "Y\r" && line[i + 1] == "X\r" && ++offers == 3) {
-      print i; exit } }' "$golden.in")
-[ -n "$third_offer_line" ] || { echo "no third game in $golden.in" >&2; exit 1; }
-head -n "$((third_offer_line - 1))" "$golden.in" > "$work/games.in"
-printf 'N\r\n' >> "$work/games.in"
-offer_at=$(grep -abo "$offer" "$golden.out" | sed -n 3p | cut -d: -f1)
-{ head -c "$((offer_at + ${#offer}))" "$golden.out"; printf 'N\r\nTHANKS FOR PLAYING\r\n'; } \
-  > "$work/games.out"
+# The three games, answers and transcript, as tools/bench-games.sh cuts them.
+tools/bench-games.sh "$work"
 
 # The baselines: as little as a program can do and still ask a question, or
 # play the three games.

@@ -14,8 +14,11 @@
 #                           packaging tool with them, and lintian
 #   tools/deps.sh cross     what `make cross-check` needs: the s390x and aarch64
 #                           cross compilers and the user-mode emulators
-#   tools/deps.sh bench     what tools/bench-startup.sh needs: hyperfine,
-#                           valgrind, GNU time and the static C library
+#   tools/deps.sh bench     what tools/bench-startup.sh and
+#                           tools/bench-terminal.sh need: hyperfine, valgrind,
+#                           GNU time, the static C library, and the terminal
+#                           driver's build (Google Benchmark, whose presence
+#                           adds bench/ to the build, libvterm, pkg-config)
 #   tools/deps.sh web       what `make web` needs: emscripten, and node with
 #                           npm when there is no node on PATH
 #   tools/deps.sh web-test  what the web tests need: that, the suite's
@@ -34,7 +37,7 @@ test_packages=(tmux libbenchmark-dev clang-format man-db)
 fuzz_packages=(clang libclang-rt-dev)
 deb_packages=(lintian)
 cross_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user python3)
-bench_packages=(hyperfine valgrind time libc6-dev python3)
+bench_packages=(hyperfine valgrind time libc6-dev python3 libbenchmark-dev libvterm-dev pkg-config)
 # A node installed from elsewhere serves as well as Debian's; its npm with it.
 web_packages=(cmake make emscripten)
 command -v node > /dev/null || web_packages+=(nodejs)
