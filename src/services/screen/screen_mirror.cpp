@@ -39,6 +39,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "services/charset/digits.h"
@@ -74,6 +75,8 @@ struct TerminalSink {
   Terminal& terminal;
   void put(std::string_view text) { terminal.append(text); }
   void put(char byte) { terminal.append(byte); }
+  // Whether the way being drawn has already lost (see BufferSink).
+  bool lost() const { return false; }
 };
 
 template <typename Sink>
@@ -174,18 +177,11 @@ bool rewrite_to(Sink& out, Cursor& cursor, const Row& shown, int col) {
   return true;
 }
 
-// Moves the cursor from where it is to (row, col), col 1..80, one way; false
-// when that way does not get there from the cursor's state, in which case
-// what went into `out` does not count. `shown` is the target row as the
-// terminal shows it.
+// Moves the cursor from where it is to row `row` one way (not by CUP);
+// false when that way does not get there from the cursor's state, in which
+// case what went into `out` does not count.
 template <typename Sink>
-bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col, Vertical vertical,
-                  Along along) {
-  if (vertical == Vertical::cursor_to) {
-    put_cursor_to(out, row, col);
-    cursor = {true, row, col};
-    return true;
-  }
+bool move_to_row(Sink& out, Cursor& cursor, int row, Vertical vertical) {
   if (!cursor.known) return false;
   const bool pending_wrap = cursor.col == phantom_col;
   switch (vertical) {
@@ -211,9 +207,16 @@ bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col,
       for (int r = cursor.row; r < row; ++r) out.put('\n');
       break;
     case Vertical::cursor_to:
-      break;
+      return false;
   }
   cursor.row = row;
+  return true;
+}
+
+// Moves the cursor along its row to column `col`, 1..80, one way; false as
+// for move_to_row. `shown` is the row as the terminal shows it.
+template <typename Sink>
+bool move_along(Sink& out, Cursor& cursor, const Row& shown, int col, Along along) {
   const bool wrap_now = cursor.col == phantom_col;
   switch (along) {
     case Along::none:
@@ -257,8 +260,23 @@ bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col,
   return true;
 }
 
+// Moves the cursor from where it is to (row, col), col 1..80, one way: by
+// CUP, or to the row and then along it; false when that way does not get
+// there from the cursor's state.
+template <typename Sink>
+bool move_one_way(Sink& out, Cursor& cursor, const Row& shown, int row, int col, Vertical vertical,
+                  Along along) {
+  if (vertical == Vertical::cursor_to) {
+    put_cursor_to(out, row, col);
+    cursor = {true, row, col};
+    return true;
+  }
+  return move_to_row(out, cursor, row, vertical) && move_along(out, cursor, shown, col, along);
+}
+
 // Moves the cursor to (row, col), col 1..80, the shortest way there is:
-// nothing when it stands there already.
+// nothing when it stands there already. Each way to the row is formed once,
+// and the ways along it tried from where it leaves the cursor.
 template <typename Sink>
 void move_cursor(Sink& out, Cursor& cursor, const Row& shown, int row, int col) {
   if (cursor.known && cursor.row == row && cursor.col == col) return;
@@ -267,12 +285,19 @@ void move_cursor(Sink& out, Cursor& cursor, const Row& shown, int row, int col) 
   CountingSink best;
   Cursor trial = cursor;
   move_one_way(best, trial, shown, row, col, best_vertical, best_along);
+  // No move is shorter than one byte: the first way of one byte, in the
+  // order of preference, is the one chosen.
   for (const Vertical vertical : verticals) {
+    if (best.bytes <= 1) break;
     if ((vertical == Vertical::stay) != (cursor.known && cursor.row == row)) continue;
+    CountingSink to_row;
+    Cursor on_row = cursor;
+    if (!move_to_row(to_row, on_row, row, vertical) || to_row.bytes >= best.bytes) continue;
     for (const Along along : alongs) {
-      CountingSink cost;
-      trial = cursor;
-      if (move_one_way(cost, trial, shown, row, col, vertical, along) && cost.bytes < best.bytes) {
+      if (best.bytes <= 1) break;
+      CountingSink cost = to_row;
+      trial = on_row;
+      if (move_along(cost, trial, shown, col, along) && cost.bytes < best.bytes) {
         best = cost;
         best_vertical = vertical;
         best_along = along;
@@ -307,32 +332,36 @@ void put_cell(Sink& out, Cursor& cursor, Row& shown, int col, unsigned char code
 // here is below U+2800, so its second byte is a C1 control.
 constexpr int glyph_spill = 1;
 
-// Brings row `row` of the terminal from `shown` to `wanted`: the changed
-// cells left to right, the first `forced` cells whatever they hold, and with
-// erase_from (a column whose cells onwards are all blank in `wanted`) the
-// row erased from there to its end instead of blanks written. Returns how
-// many cells of the next row a glyph near the end of this one forces.
+// Brings columns `from` to `to` of row `row` on the terminal from `shown`
+// to `wanted`: the changed cells left to right, and the first `forced`
+// cells of the row whatever they hold. Returns `forced` as the glyphs
+// written leave it (it may reach past the row's end).
 template <typename Sink>
-int draw_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced,
-             int erase_from) {
-  const int last = erase_from != 0 ? erase_from - 1 : screen_width;
-  for (int c = 1; c <= last; ++c) {
+int draw_cells(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced,
+               int from, int to) {
+  for (int c = from; c <= to; ++c) {
     const unsigned char code = wanted[static_cast<std::size_t>(c - 1)];
     if (c > forced && shown[static_cast<std::size_t>(c - 1)] == code) continue;
     move_cursor(out, cursor, shown, row, c);
     put_cell(out, cursor, shown, c, code);
     if (!plain(code)) forced = std::max(forced, c + glyph_spill);
   }
-  if (erase_from != 0) {
-    move_cursor(out, cursor, shown, row, erase_from);
-    out.put(sequence::erase_line_tail);
-    std::fill(shown.begin() + erase_from - 1, shown.end(), static_cast<unsigned char>(' '));
-  }
-  return std::max(0, forced - screen_width);
+  return forced;
 }
 
-// The row drawn the shorter way, with or without erasing its blank tail;
-// returns what draw_row returns.
+// The row erased from column `from` to its end.
+template <typename Sink>
+void erase_tail(Sink& out, Cursor& cursor, Row& shown, int row, int from) {
+  move_cursor(out, cursor, shown, row, from);
+  out.put(sequence::erase_line_tail);
+  std::fill(shown.begin() + from - 1, shown.end(), static_cast<unsigned char>(' '));
+}
+
+// Brings row `row` of the terminal from `shown` to `wanted` the shorter
+// way: where the row's tail went blank, the cells before it are drawn, then
+// the tail either erased to the end of the row or its blanks written. A
+// glyph near the end of the row forces the next row's first cells to be
+// written again: returns how many.
 template <typename Sink>
 int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced) {
   if (forced == 0 && shown == wanted) return 0;
@@ -344,20 +373,27 @@ int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row,
   int erase_from = blank_from;
   while (erase_from <= screen_width && shown[static_cast<std::size_t>(erase_from - 1)] == ' ')
     ++erase_from;
-  if (erase_from <= screen_width) {
-    CountingSink with_blanks;
-    CountingSink with_erase;
-    Cursor trial = cursor;
-    Row trial_row = shown;
-    draw_row(with_blanks, trial, trial_row, wanted, row, forced, 0);
-    trial = cursor;
-    trial_row = shown;
-    draw_row(with_erase, trial, trial_row, wanted, row, forced, erase_from);
-    if (with_erase.bytes < with_blanks.bytes) {
-      return draw_row(out, cursor, shown, wanted, row, forced, erase_from);
-    }
+  if (erase_from > screen_width) {
+    forced = draw_cells(out, cursor, shown, wanted, row, forced, 1, screen_width);
+    return std::max(0, forced - screen_width);
   }
-  return draw_row(out, cursor, shown, wanted, row, forced, 0);
+  // The cells before the tail are the same either way; the tail's blanks
+  // are plain, so neither way forces anything on the next row.
+  forced = draw_cells(out, cursor, shown, wanted, row, forced, 1, erase_from - 1);
+  CountingSink with_blanks;
+  CountingSink with_erase;
+  Cursor trial = cursor;
+  Row trial_row = shown;
+  draw_cells(with_blanks, trial, trial_row, wanted, row, forced, erase_from, screen_width);
+  trial = cursor;
+  trial_row = shown;
+  erase_tail(with_erase, trial, trial_row, row, erase_from);
+  if (with_erase.bytes < with_blanks.bytes) {
+    erase_tail(out, cursor, shown, row, erase_from);
+  } else {
+    draw_cells(out, cursor, shown, wanted, row, forced, erase_from, screen_width);
+  }
+  return 0;
 }
 
 // How a present begins before the rows are drawn: nothing, the text window
@@ -406,6 +442,9 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
   for (int r = 1; r <= screen_height; ++r) {
     const auto i = static_cast<std::size_t>(r - 1);
     forced = bring_row(out, cursor, mirror.shown[i], screen.cells[i], r, forced);
+    // A way already as long as a shorter one found before is dropped
+    // unfinished.
+    if (out.lost()) return;
   }
   // The cursor at the output position; a hidden one may stay in the
   // pending wrap that stands for the full-row state.
@@ -428,23 +467,48 @@ void draw(Sink& out, ScreenMirror& mirror, const Screen& screen, Opening opening
   }
 }
 
+// A row's cells folded into one number: equal rows fold alike, and rows
+// that differ nearly never do, so that comparing the numbers first spares
+// most comparisons of whole rows.
+std::uint64_t row_key(const Row& row) {
+  std::uint64_t key = 0xcbf29ce484222325u;
+  for (std::size_t at = 0; at < row.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row.data() + at, sizeof word);
+    key = (key ^ word) * 0x100000001b3u;
+  }
+  return key;
+}
+
 // How far the text window's rows stand higher in the model than on the
 // terminal (lower when negative): the move by which most of the rows that
 // are not blank match, 0 when none does.
 int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
-  int best = 0;
-  int best_matches = 0;
+  static_assert(screen_width % sizeof(std::uint64_t) == 0);
   static const Row blank = [] {
     Row row;
     row.fill(' ');
     return row;
   }();
+  std::array<std::uint64_t, text_window_rows> wanted_keys{};
+  std::array<std::uint64_t, text_window_rows> shown_keys{};
+  std::array<bool, text_window_rows> wanted_blank{};
+  for (std::size_t r = 0; r < text_window_rows; ++r) {
+    wanted_keys[r] = row_key(screen.cells[r]);
+    shown_keys[r] = row_key(mirror.shown[r]);
+    wanted_blank[r] = screen.cells[r] == blank;
+  }
+  int best = 0;
+  int best_matches = 0;
   for (int by = 1 - text_window_rows; by < text_window_rows; ++by) {
     if (by == 0) continue;
     int matches = 0;
     for (int r = std::max(0, -by); r < text_window_rows && r + by < text_window_rows; ++r) {
-      const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
-      if (wanted != blank && wanted == mirror.shown[static_cast<std::size_t>(r + by)]) ++matches;
+      const auto wanted = static_cast<std::size_t>(r);
+      const auto shown = static_cast<std::size_t>(r + by);
+      if (!wanted_blank[wanted] && wanted_keys[wanted] == shown_keys[shown] &&
+          screen.cells[wanted] == mirror.shown[shown])
+        ++matches;
     }
     if (matches > best_matches) {
       best = by;
@@ -492,6 +556,11 @@ struct BufferSink {
     ++length;
   }
   bool whole() const { return length <= bytes.size(); }
+  // A way of presenting is drawn only while it may still be the shortest:
+  // once it is as long as `shortest`, the length of a way found before,
+  // it has lost and is left unfinished.
+  std::size_t shortest = SIZE_MAX;
+  bool lost() const { return length >= shortest; }
   std::string_view text() const { return {bytes.data(), length}; }
 };
 
@@ -594,6 +663,7 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
       if (least_cost(mirror, screen, opening) >= best.out.length) return;
       trial.mirror = mirror;
       trial.out.length = 0;
+      trial.out.shortest = best.out.length;
       trial.opening = opening;
       draw(trial.out, trial.mirror, screen, opening);
       if (trial.out.length < best.out.length) best = trial;
