@@ -157,6 +157,43 @@ constexpr Along alongs[] = {Along::none,    Along::carriage_return, Along::backs
                             Along::rewrite, Along::return_rewrite,  Along::back,
                             Along::forward, Along::column,          Along::return_forward};
 
+// The fewest bytes each way can take: a control sequence is CSI and its
+// final at least, a count of characters at least one. A way whose fewest
+// bytes are no fewer than a way found before is not tried.
+constexpr std::size_t least_bytes(Vertical vertical) {
+  switch (vertical) {
+    case Vertical::stay:
+      return 0;
+    case Vertical::line_feeds:
+      return 1;  // LF
+    case Vertical::return_line_feeds:
+      return 2;  // CR LF
+    case Vertical::relative:
+    case Vertical::cursor_to:
+      return sequence::introducer.size() + 1;  // CSI A, CSI B, CSI H
+  }
+  return 0;
+}
+constexpr std::size_t least_bytes(Along along) {
+  switch (along) {
+    case Along::none:
+      return 0;
+    case Along::carriage_return:
+    case Along::backspaces:
+    case Along::rewrite:
+      return 1;  // CR, BS, one character
+    case Along::return_rewrite:
+      return 2;  // CR and one character
+    case Along::back:
+    case Along::forward:
+    case Along::column:
+      return sequence::introducer.size() + 1;  // CSI D, CSI C, CSI G
+    case Along::return_forward:
+      return 1 + sequence::introducer.size() + 1;  // CR CSI C
+  }
+  return 0;
+}
+
 // The longest a move by CUP can be ("CSI 24;80H"): no way that writes more
 // bytes than that is ever the shortest.
 constexpr int longest_move = 8;
@@ -285,16 +322,14 @@ void move_cursor(Sink& out, Cursor& cursor, const Row& shown, int row, int col) 
   CountingSink best;
   Cursor trial = cursor;
   move_one_way(best, trial, shown, row, col, best_vertical, best_along);
-  // No move is shorter than one byte: the first way of one byte, in the
-  // order of preference, is the one chosen.
   for (const Vertical vertical : verticals) {
-    if (best.bytes <= 1) break;
     if ((vertical == Vertical::stay) != (cursor.known && cursor.row == row)) continue;
+    if (least_bytes(vertical) >= best.bytes) continue;
     CountingSink to_row;
     Cursor on_row = cursor;
     if (!move_to_row(to_row, on_row, row, vertical) || to_row.bytes >= best.bytes) continue;
     for (const Along along : alongs) {
-      if (best.bytes <= 1) break;
+      if (to_row.bytes + least_bytes(along) >= best.bytes) continue;
       CountingSink cost = to_row;
       trial = on_row;
       if (move_along(cost, trial, shown, col, along) && cost.bytes < best.bytes) {
@@ -380,15 +415,26 @@ int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row,
   // The cells before the tail are the same either way; the tail's blanks
   // are plain, so neither way forces anything on the next row.
   forced = draw_cells(out, cursor, shown, wanted, row, forced, 1, erase_from - 1);
-  CountingSink with_blanks;
   CountingSink with_erase;
   Cursor trial = cursor;
   Row trial_row = shown;
-  draw_cells(with_blanks, trial, trial_row, wanted, row, forced, erase_from, screen_width);
-  trial = cursor;
-  trial_row = shown;
   erase_tail(with_erase, trial, trial_row, row, erase_from);
-  if (with_erase.bytes < with_blanks.bytes) {
+  // Writing the blanks takes a byte at least for each cell of the tail that
+  // is not blank on the terminal (and each forced one): when the erase is
+  // shorter than that, it is the shorter way without trying the other.
+  std::size_t least_with_blanks = 0;
+  for (int c = erase_from; c <= screen_width; ++c) {
+    if (c <= forced || shown[static_cast<std::size_t>(c - 1)] != ' ') ++least_with_blanks;
+  }
+  bool erase = with_erase.bytes < least_with_blanks;
+  if (!erase) {
+    CountingSink with_blanks;
+    trial = cursor;
+    trial_row = shown;
+    draw_cells(with_blanks, trial, trial_row, wanted, row, forced, erase_from, screen_width);
+    erase = with_erase.bytes < with_blanks.bytes;
+  }
+  if (erase) {
     erase_tail(out, cursor, shown, row, erase_from);
   } else {
     draw_cells(out, cursor, shown, wanted, row, forced, erase_from, screen_width);
