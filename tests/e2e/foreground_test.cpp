@@ -152,36 +152,15 @@ TEST_F(Foreground, TakenWithoutAStopTheProgramWritesNothingAndStops) {
 
 // The bytes a process has written so far (its wchar), -1 when unknown.
 long long bytes_written_by(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long long value = -1;
-  while (io >> field >> value) {
-    if (field == "wchar:") return value;
-  }
-  return -1;
+  return write_counts_of(pid).bytes;
 }
 
-// A long answer in insert mode with the edit position at its start: every
-// key after it draws the rest of the line again (some hundred bytes), so
-// that the output runs far ahead of the keys.
-constexpr const char* long_line_in_insert_mode =
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "\x0b\x12";
-// A character inserted and deleted again, each followed by a beep (Ctrl-G),
-// before which the screen goes out: as many times as the terminal's input
+// The keys that block the output, as many times as the terminal's input
 // holds at once.
 std::string redraw_keys() {
   std::string keys;
-  for (int i = 0; i < 900; ++i) keys += "B\x07\x7f\x07";
+  for (int i = 0; i < 900; ++i) keys += blocked_output_keys;
   return keys;
-}
-
-// The process's state letter (R, S, T...), empty when it has gone.
-std::string process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  stat >> pid_field >> name >> state;
-  return state;
 }
 
 // Stuck in the middle of a write, with keys read in whose output comes to
@@ -196,7 +175,7 @@ TEST_F(Foreground, TakenDuringAWriteNoLaterWriteGoesOut) {
   const pid_t leader = session->pid();
   const pid_t program = program_below(leader, wait_ms);
   ASSERT_GT(program, 0);
-  session->send(long_line_in_insert_mode);
+  session->send(long_line_in_insert_mode(92));
   ASSERT_TRUE(session->wait_until([](const VtermScreen& s) {
     return s.row(18) == std::string(37, 'A') && s.cursor_row() == 17;
   })) << screen().dump();

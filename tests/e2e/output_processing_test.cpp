@@ -43,15 +43,6 @@ void expect_other_writers_lines(PtySession& session) {
   EXPECT_EQ(s.cursor_col(), 1) << s.dump();
 }
 
-// A long answer in insert mode with the edit position at its start: every
-// key after it draws the rest of the line again, so that the output runs far
-// ahead of the keys; a character inserted and deleted again, each followed
-// by a beep (Ctrl-G), before which the screen goes out.
-constexpr const char* long_line_in_insert_mode =
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "\x0b\x12";
-constexpr const char* redraw_keys = "B\x07\x7f\x07";
-
 class AnotherWriter : public ::testing::Test, public GamePlayer {
  protected:
   AnotherWriter() : GamePlayer(KORVALE_BINARY, wait_ms) {}
@@ -81,8 +72,8 @@ TEST_F(AnotherWriter, LineEndsRightAfterASignalEndingOrStop) {
     start();
     to_first_move();
     if (c.output_blocked) {
-      session->send(long_line_in_insert_mode);
-      ASSERT_TRUE(session->block_output(redraw_keys));
+      session->send(long_line_in_insert_mode(92));
+      ASSERT_TRUE(session->block_output(blocked_output_keys));
     } else {
       ASSERT_TRUE(type_until_row("3 D", std::string(move_question) + " 3 D")) << screen().dump();
     }

@@ -105,18 +105,6 @@ TEST_P(EndingSignal, EndsByItWithTheTerminalGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Every, EndingSignal, ::testing::ValuesIn(ending_signals()), signal_name);
 
-// A long answer in insert mode with the edit position at its start: every
-// key after it draws the rest of the line again, so that the output runs far
-// ahead of the keys.
-constexpr const char* long_line_in_insert_mode =
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "\x0b\x12";
-// A character inserted and deleted again, each followed by a beep (Ctrl-G):
-// the screen goes out before every beep, so each group of keys writes the
-// long line shifted right and back, however many keys one read takes in.
-constexpr const char* redraw_keys = "B\x07\x7f\x07";
-
 class SignalWhileOutputBlocked : public AtAPrompt,
                                  public ::testing::WithParamInterface<NamedSignal> {};
 
@@ -125,8 +113,8 @@ class SignalWhileOutputBlocked : public AtAPrompt,
 TEST_P(SignalWhileOutputBlocked, EndsWithinASecond) {
   start();
   ASSERT_TRUE(wait_for_prompt()) << screen().dump();
-  session->send(long_line_in_insert_mode);
-  ASSERT_TRUE(session->block_output(redraw_keys));
+  session->send(long_line_in_insert_mode(184));
+  ASSERT_TRUE(session->block_output(blocked_output_keys));
   const std::int64_t sent = now_ms();
   kill(session->pid(), GetParam().number);
   const int status = session->wait_exit_or_stop_unread(5000);
@@ -152,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Common, SignalWhileOutputBlocked,
 TEST_F(AtAPrompt, StopWhileOutputBlockedAndContinueWhileBusy) {
   start();
   ASSERT_TRUE(wait_for_prompt()) << screen().dump();
-  session->send(long_line_in_insert_mode);
-  ASSERT_TRUE(session->block_output(redraw_keys));
+  session->send(long_line_in_insert_mode(184));
+  ASSERT_TRUE(session->block_output(blocked_output_keys));
   const struct termios raw = session->settings();
   ASSERT_FALSE(same_settings(raw, session->initial_settings));
   const std::int64_t sent = now_ms();

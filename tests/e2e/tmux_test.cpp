@@ -61,16 +61,6 @@ pid_t child_named(pid_t parent, const std::string& name) {
   return -1;
 }
 
-// The state letter of /proc/<pid>/stat (R, S, T, ...); empty when it has
-// gone.
-std::string process_state(pid_t pid) {
-  const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= stat.size()
-             ? std::string()
-             : stat.substr(name_end + 2, 1);
-}
-
 // Both counts of context switches of /proc/<pid>/status: they change only
 // while the process runs.
 std::string context_switches(pid_t pid) {

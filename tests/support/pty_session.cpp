@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace korvale::testing {
 
@@ -31,8 +32,9 @@ int decode_status(int status) {
   return -1;
 }
 
-// wchar and syscw of a process that has ended but is not yet reaped.
-WriteCounts read_counts(pid_t pid) {
+}  // namespace
+
+WriteCounts write_counts_of(pid_t pid) {
   WriteCounts counts;
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string name;
@@ -44,7 +46,18 @@ WriteCounts read_counts(pid_t pid) {
   return counts;
 }
 
-}  // namespace
+std::string process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = text.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= text.size()
+             ? std::string()
+             : text.substr(name_end + 2, 1);
+}
+
+std::string long_line_in_insert_mode(std::size_t length) {
+  return std::string(length, 'A') + "\x0b\x12";
+}
 
 PtySession::PtySession(const char* program, int rows, int cols, bool stdout_to_pipe)
     : PtySession(program, rows, cols, PtyOptions{stdout_to_pipe, {}, {}, {}}) {}
@@ -204,7 +217,7 @@ int PtySession::wait_exit(int timeout_ms, WriteCounts* counts) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid_) {
-      if (counts != nullptr) *counts = read_counts(pid_);
+      if (counts != nullptr) *counts = write_counts_of(pid_);
       int status = 0;
       waitpid(pid_, &status, 0);
       exited_ = true;
@@ -270,7 +283,7 @@ bool PtySession::block_output(std::string_view keys, int timeout_ms) {
 }
 
 WriteCounts PtySession::write_counts() const {
-  return read_counts(pid_);
+  return write_counts_of(pid_);
 }
 
 struct termios PtySession::settings() const {

@@ -132,6 +132,23 @@ pid_t start_on_streams(const char* program, int in, int out, int err,
 // show within timeout_ms.
 pid_t program_below(pid_t shell, int timeout_ms);
 
+// What a process has written so far, from /proc (also once it has ended and
+// is not yet reaped); -1 in each when unknown.
+WriteCounts write_counts_of(pid_t pid);
+// The state letter of /proc/<pid>/stat (R, S, T, ...); empty when it has
+// gone.
+std::string process_state(pid_t pid);
+
+// Keys that make the program's output run far ahead of them: a long answer
+// in insert mode of `length` characters with the edit position at its start
+// (every key after it draws the rest of the line again), then, as often as
+// PtySession::block_output types them, blocked_output_keys: a character
+// inserted and deleted again, each followed by a beep (Ctrl-G), before which
+// the screen goes out, so that each group of keys writes the long line
+// shifted right and back however many keys one read takes in.
+std::string long_line_in_insert_mode(std::size_t length);
+inline constexpr const char* blocked_output_keys = "B\x07\x7f\x07";
+
 // Writes all of `bytes` to a pipe or socket that a child reads. False when
 // the child has gone (EPIPE: the end-to-end binaries ignore SIGPIPE, so that
 // a child that ends early cannot end the test binary with it).
