@@ -84,10 +84,11 @@ Key next_key(Console& console) {
   // The screen goes out before the program waits, not for every key
   // already read in: typed-ahead keys are answered by one present.
   if (console.input_is_terminal) {
-    const BeforeWait present{[](void* c) { show_screen(*static_cast<Console*>(c)); }, &console};
+    const BeforeWait present{[](void* c) { show_screen_before_reading(*static_cast<Console*>(c)); },
+                             &console};
     k = read_terminal_key(console.terminal, console.reader, present);
   } else {
-    if (!console.terminal.input_lent()) show_screen(console);
+    show_screen_before_reading(console);
     const int byte = console.terminal.read_byte(-1);
     if (byte != input_end) k = key_from_stream_byte(static_cast<unsigned char>(byte));
   }

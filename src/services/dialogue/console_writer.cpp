@@ -46,6 +46,10 @@ void show_screen(Console& console) {
   if (console.output_is_terminal) mirror_present(console.mirror, console.terminal, console.screen);
 }
 
+void show_screen_before_reading(Console& console) {
+  if (!console.terminal.input_lent()) show_screen(console);
+}
+
 void screen_changed(Console& console) {
   if (console.show_every_change) show_screen(console);
 }

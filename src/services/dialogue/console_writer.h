@@ -51,6 +51,10 @@ void write_plain(Console& console, std::string_view text);
 // present), before the program waits for input or time, before the beep and
 // before the give-back. Nothing when the output is not a terminal.
 void show_screen(Console& console);
+// Before a byte is taken from the input: show_screen when the read will
+// wait (nothing read in is left to hand out), so that keys typed ahead are
+// answered by one present.
+void show_screen_before_reading(Console& console);
 // After a change of the screen: show_screen when every change is shown.
 void screen_changed(Console& console);
 

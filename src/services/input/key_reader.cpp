@@ -16,7 +16,7 @@ std::optional<Key> read_terminal_key(Terminal& terminal, KeyReader& reader,
       return reader.pending.keys[static_cast<std::size_t>(reader.next++)];
     }
     const int wait = key_decoder_wait_ms(reader.decoder, terminal.now_ms());
-    if (!terminal.input_lent() && before_wait.run != nullptr) before_wait.run(before_wait.context);
+    if (before_wait.run != nullptr) before_wait.run(before_wait.context);
     const int byte = terminal.read_byte(wait < 0 ? idle_wait_ms : wait);
     DecodedKeys step;
     if (byte == input_end) {

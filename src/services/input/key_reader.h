@@ -21,8 +21,9 @@ struct KeyReader {
   int next = 0;
 };
 
-// What the caller has done each time just before the reader waits on the
-// terminal (its screen brought up to date): run(context), when run is set.
+// What the caller has done just before each byte the reader takes from the
+// terminal (its screen brought up to date when the read will wait):
+// run(context), when run is set.
 struct BeforeWait {
   void (*run)(void* context) = nullptr;
   void* context = nullptr;
@@ -31,8 +32,8 @@ struct BeforeWait {
 // Waits for and returns the next key typed at the terminal, or nothing when
 // the terminal has closed. A wait cut short by the terminal (a resize, a
 // continue after a stop) returns Key::none, so that the caller can take
-// the repaint request and call again. Bytes already read in are decoded
-// without a wait, and without before_wait.
+// the repaint request and call again. Keys already decoded are handed out
+// without a read, and without before_wait.
 std::optional<Key> read_terminal_key(Terminal& terminal, KeyReader& reader,
                                      BeforeWait before_wait = {});
 
