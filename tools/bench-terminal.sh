@@ -9,7 +9,9 @@
 # this checkout (the release preset, the build's default link), built in
 # build-bench-terminal with the driver, bench/terminal/terminal_bench.cpp.
 # --quick measures the bytes alone (figures 1 to 4). ROUNDS (default 200)
-# sets the timed rounds of each latency figure.
+# sets the timed rounds of each latency figure. SESSION=FILE keeps every byte
+# the terminal received in the session in FILE, so that a change meant to
+# keep the output can be checked to keep it byte for byte (cmp).
 #
 # The games are those of tools/bench-startup.sh (tools/bench-games.sh cuts
 # them): each answer is typed a key at a time, then Enter, and each key only
@@ -118,4 +120,5 @@ echo "Program: $measured; baseline: $([ ${#baseline[@]} -gt 0 ] && echo "$baseli
 echo "Host: $(uname -srm); $(nproc) processors; $(cc --version | head -n 1)"
 echo
 "$build/korvale_terminal_bench" "${quick[@]}" "${baseline[@]}" --rounds "${ROUNDS:-200}" \
-  --transcript "$work/games.out" --work "$work" "$program" "$work/games.in"
+  ${SESSION:+--session "$SESSION"} --transcript "$work/games.out" --work "$work" \
+  "$program" "$work/games.in"

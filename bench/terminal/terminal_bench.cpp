@@ -19,6 +19,7 @@
 //                       text is compared with the bytes to the terminal
 //   --quick             the bytes alone, no latency
 //   --list              the size of the first screen and of each reply, a line each
+//   --session FILE      every byte the terminal received in the session, into FILE
 //   --unpinned          the processes left on the processors the system chooses
 //   --rounds N          timed rounds per latency figure (default 200)
 //   --work DIR          where the floors are written and compiled (cc)
@@ -858,6 +859,7 @@ int main(int argc, char** argv) {
   bool recorded = false;
   bool quick = false;
   bool list = false;
+  std::string session_file;
   bool pinned = true;
   int rounds = 200;
   std::vector<std::string> positional;
@@ -876,6 +878,8 @@ int main(int argc, char** argv) {
       quick = true;
     } else if (arg == "--list") {
       list = true;
+    } else if (arg == "--session" && has_value) {
+      session_file = argv[++i];
     } else if (arg == "--rounds" && has_value) {
       rounds = std::atoi(argv[++i]);
     } else if (arg == "--work" && has_value) {
@@ -887,10 +891,12 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 2 || rounds < 1) {
-    std::fprintf(stderr,
-                 "usage: korvale_terminal_bench [--baseline PROGRAM | --recorded-baseline]"
-                 " [--transcript FILE] [--quick] [--list] [--unpinned] [--rounds N] [--work DIR]"
-                 " PROGRAM KEYS\n");
+    std::fprintf(
+        stderr,
+        "usage: korvale_terminal_bench [--baseline PROGRAM | --recorded-baseline]"
+        " [--transcript FILE] [--quick] [--list] [--session FILE] [--unpinned] [--rounds N]"
+        " [--work DIR]"
+        " PROGRAM KEYS\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -898,6 +904,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> lines = lines_of(positional[1]);
 
   const Played played = play(program, lines);
+  if (!session_file.empty()) std::ofstream(session_file, std::ios::binary) << played.output;
   Played baseline_played;
   if (!baseline.empty()) baseline_played = play(baseline.c_str(), lines);
   const std::string transcript = transcript_file.empty() ? "" : read_file(transcript_file);

@@ -12,8 +12,9 @@
 // show; down by rows inserted at its top), or the whole screen erased
 // first, or neither. Each way is one text written by the same routines
 // (draw, templated on its sink) into fixed storage, and the shortest is
-// sent, so its cost is always that of the bytes sent; a way whose least
-// possible cost is no shorter is not tried. Within a row only the changed
+// sent, so its cost is always that of the bytes sent. The ways are tried in
+// the order of their least possible cost, and one whose least possible cost
+// is no shorter than a way found is not tried. Within a row only the changed
 // cells are written; an unchanged gap between two of them is written
 // through when that is shorter than a move; a tail that went blank is
 // erased to the end of the row when that is shorter than blanks. The cursor
@@ -392,6 +393,28 @@ void erase_tail(Sink& out, Cursor& cursor, Row& shown, int row, int from) {
   std::fill(shown.begin() + from - 1, shown.end(), static_cast<unsigned char>(' '));
 }
 
+// A row of blanks.
+constexpr Row blank_row = [] {
+  Row row{};
+  row.fill(' ');
+  return row;
+}();
+
+// The column where the row's blank tail begins, screen_width + 1 when its
+// last cell is not blank; its blanks compared eight at a time.
+int blank_tail(const Row& row) {
+  constexpr std::uint64_t blanks = 0x2020202020202020u;
+  static_assert(' ' == 0x20);
+  std::size_t end = screen_width;
+  for (; end >= sizeof blanks; end -= sizeof blanks) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row.data() + end - sizeof blanks, sizeof word);
+    if (word != blanks) break;
+  }
+  while (end > 0 && row[end - 1] == ' ') --end;
+  return static_cast<int>(end) + 1;
+}
+
 // Brings row `row` of the terminal from `shown` to `wanted` the shorter
 // way: where the row's tail went blank, the cells before it are drawn, then
 // the tail either erased to the end of the row or its blanks written. A
@@ -400,9 +423,7 @@ void erase_tail(Sink& out, Cursor& cursor, Row& shown, int row, int from) {
 template <typename Sink>
 int bring_row(Sink& out, Cursor& cursor, Row& shown, const Row& wanted, int row, int forced) {
   if (forced == 0 && shown == wanted) return 0;
-  int blank_from = screen_width;
-  while (blank_from > 0 && wanted[static_cast<std::size_t>(blank_from - 1)] == ' ') --blank_from;
-  ++blank_from;
+  const int blank_from = blank_tail(wanted);
   // The erase starts at the first cell of the blank tail that is not blank
   // on the terminal.
   int erase_from = blank_from;
@@ -531,18 +552,13 @@ std::uint64_t row_key(const Row& row) {
 // are not blank match, 0 when none does.
 int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
   static_assert(screen_width % sizeof(std::uint64_t) == 0);
-  static const Row blank = [] {
-    Row row;
-    row.fill(' ');
-    return row;
-  }();
   std::array<std::uint64_t, text_window_rows> wanted_keys{};
   std::array<std::uint64_t, text_window_rows> shown_keys{};
   std::array<bool, text_window_rows> wanted_blank{};
   for (std::size_t r = 0; r < text_window_rows; ++r) {
     wanted_keys[r] = row_key(screen.cells[r]);
     shown_keys[r] = row_key(mirror.shown[r]);
-    wanted_blank[r] = screen.cells[r] == blank;
+    wanted_blank[r] = screen.cells[r] == blank_row;
   }
   int best = 0;
   int best_matches = 0;
@@ -564,24 +580,48 @@ int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
   return best;
 }
 
-// At least how many bytes a present beginning with `opening` writes: one for
-// each cell it must write, no more than the erase of its tail for a row.
+// How many of the cells from..to - 1 (counted from 0) differ between two
+// rows, eight at a time where it can.
+std::size_t cells_differing(const Row& a, const Row& b, std::size_t from, std::size_t to) {
+  constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  std::size_t count = 0;
+  std::size_t at = from;
+  for (; at < to && at % sizeof(std::uint64_t) != 0; ++at) count += a[at] != b[at] ? 1 : 0;
+  for (; at + sizeof(std::uint64_t) <= to; at += sizeof(std::uint64_t)) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    const std::uint64_t d = x ^ y;
+    // The top bit of each byte of d that is not zero, then those bits added.
+    const std::uint64_t nonzero = (((d & low7) + low7) | d) & high;
+    count += static_cast<std::size_t>(((nonzero >> 7) * ones) >> 56);
+  }
+  for (; at < to; ++at) count += a[at] != b[at] ? 1 : 0;
+  return count;
+}
+
+// At least how many bytes a present beginning with `opening` writes: its
+// opening's fewest (the erase, a line feed or an insert, nothing), then one
+// for each cell it must write, where a row's tail that went blank counts no
+// more than its erase (bring_row writes every changed cell before that
+// tail).
 std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening opening) {
-  std::size_t least = opening.erase ? sequence::erase_screen.size() : 1;
+  std::size_t least = opening.erase ? sequence::erase_screen.size() : opening.scroll != 0 ? 1 : 0;
   for (int r = 0; r < screen_height; ++r) {
     const Row& wanted = screen.cells[static_cast<std::size_t>(r)];
     const int from = r + opening.scroll;
     const bool shifted = opening.scroll != 0 && r < text_window_rows;
-    const Row* shown = nullptr;
-    if (!opening.erase && !(shifted && (from < 0 || from >= text_window_rows))) {
-      shown = &mirror.shown[static_cast<std::size_t>(shifted ? from : r)];
-    }
-    std::size_t cells = 0;
-    for (int c = 0; c < screen_width; ++c) {
-      const unsigned char code = wanted[static_cast<std::size_t>(c)];
-      if (shown != nullptr ? (*shown)[static_cast<std::size_t>(c)] != code : code != ' ') ++cells;
-    }
-    least += opening.erase ? cells : std::min(cells, sequence::erase_line_tail.size());
+    const Row& shown = opening.erase || (shifted && (from < 0 || from >= text_window_rows))
+                           ? blank_row
+                           : mirror.shown[static_cast<std::size_t>(shifted ? from : r)];
+    if (shown == wanted) continue;
+    const auto blank_from = static_cast<std::size_t>(blank_tail(wanted) - 1);
+    least += cells_differing(shown, wanted, 0, blank_from) +
+             std::min(cells_differing(shown, wanted, blank_from, screen_width),
+                      sequence::erase_line_tail.size());
   }
   return least;
 }
@@ -589,7 +629,7 @@ std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening
 // The bytes of a present formed in fixed storage before it is chosen,
 // counted on past the room there is.
 struct BufferSink {
-  std::array<char, 2048> bytes{};
+  std::array<char, 2048> bytes;  // the first length of them written
   std::size_t length = 0;
   void put(std::string_view text) {
     if (length + text.size() <= bytes.size()) {
@@ -610,11 +650,13 @@ struct BufferSink {
   std::string_view text() const { return {bytes.data(), length}; }
 };
 
-// One way of presenting: how it begins, the mirror after it, its bytes.
+// One way of presenting: how it begins, its place in the order of
+// preference between ways as long, the mirror after it, its bytes.
 struct Trial {
   ScreenMirror mirror;
   BufferSink out;
   Opening opening;
+  int preference = 0;
 };
 
 }  // namespace
@@ -697,37 +739,64 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
     mirror_repaint(mirror, terminal, screen);
     return;
   }
-  // Each way is drawn on a copy of the mirror into fixed storage; the
-  // shortest goes out, and its copy becomes the mirror.
-  Trial best{mirror, {}, {}};
-  draw(best.out, best.mirror, screen, best.opening);
-  // A scroll costs a line feed at least, an erase of the screen more than
-  // one byte: neither beats a present of one byte or none.
-  if (best.out.length > 1) {
-    Trial trial;
-    const auto consider = [&](Opening opening) {
-      if (least_cost(mirror, screen, opening) >= best.out.length) return;
-      trial.mirror = mirror;
-      trial.out.length = 0;
-      trial.out.shortest = best.out.length;
-      trial.opening = opening;
-      draw(trial.out, trial.mirror, screen, opening);
-      if (trial.out.length < best.out.length) best = trial;
-    };
-    // The scroll the model made, and the move its rows show (text drawn
-    // again after a clear a row higher or lower than before).
-    const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
-    if (scrolled > 0 && scrolled < text_window_rows) consider({static_cast<int>(scrolled), false});
-    const int moved = rows_moved(mirror, screen);
-    if (moved != 0 && moved != scrolled) consider({moved, false});
-    consider({0, true});
+  // Each way is drawn on a copy of the mirror into fixed storage, and the
+  // shortest goes out, its copy becoming the mirror. Of ways as long, the
+  // first of these wins: no opening, the model's scroll, the move its rows
+  // show (text drawn again after a clear a row higher or lower than
+  // before), the erase. The ways are drawn in the order of their fewest
+  // possible bytes, and each only while it may still win.
+  struct Way {
+    Opening opening;
+    int preference = 0;
+    std::size_t least = 0;
+  };
+  std::array<Trial, 2> trials;
+  Trial* best = nullptr;
+  const auto consider = [&](const Way& way) {
+    Trial& trial = best == trials.data() ? trials[1] : trials[0];
+    trial.out.shortest = SIZE_MAX;
+    if (best != nullptr) {
+      trial.out.shortest = best->out.length + (way.preference < best->preference ? 1 : 0);
+      if (way.least >= trial.out.shortest) return;
+    }
+    trial.mirror = mirror;
+    trial.out.length = 0;
+    trial.opening = way.opening;
+    trial.preference = way.preference;
+    draw(trial.out, trial.mirror, screen, way.opening);
+    if (!trial.out.lost()) best = &trial;
+  };
+  const auto way = [&](Opening opening, int preference) {
+    return Way{opening, preference, least_cost(mirror, screen, opening)};
+  };
+  std::array<Way, 4> ways{way({}, 0)};
+  std::size_t count = 1;
+  // Any other way writes a byte at least (a line feed, an erase): none
+  // beats no opening when that writes one byte or none, which is drawn
+  // first when it may.
+  if (ways[0].least <= 1) {
+    consider(ways[0]);
+    count = 0;
   }
-  if (best.out.whole()) {
-    terminal.append(best.out.text());
-    mirror = best.mirror;
+  if (best == nullptr || best->out.length > 1) {
+    const long scrolled = screen.scrolled_rows - mirror.scrolled_rows;
+    if (scrolled > 0 && scrolled < text_window_rows)
+      ways[count++] = way({static_cast<int>(scrolled), false}, 1);
+    const int moved = rows_moved(mirror, screen);
+    if (moved != 0 && moved != scrolled) ways[count++] = way({moved, false}, 2);
+    ways[count++] = way({0, true}, 3);
+    std::sort(ways.begin(), ways.begin() + static_cast<std::ptrdiff_t>(count),
+              [](const Way& a, const Way& b) {
+                return a.least != b.least ? a.least < b.least : a.preference < b.preference;
+              });
+    for (std::size_t i = 0; i < count; ++i) consider(ways[i]);
+  }
+  if (best->out.whole()) {
+    terminal.append(best->out.text());
+    mirror = best->mirror;
   } else {
     TerminalSink out{terminal};
-    draw(out, mirror, screen, best.opening);
+    draw(out, mirror, screen, best->opening);
   }
 }
 

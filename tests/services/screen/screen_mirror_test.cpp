@@ -407,6 +407,13 @@ TEST(MirrorBytes, ShortestOutputOfKnownCases) {
          write_plain(c, "TITLE");
        },
        "\x1b[2J\x1b[HTITLE"},
+      {"the erase and no opening as long: no opening",
+       [](Console& c) {
+         write_plain(c, "A B");
+         move_output_to(c, 1, 80);
+         screen_show_cursor(c.screen, CursorShape::overwrite);
+       },
+       [](Console& c) { clear_screen(c); }, "\r   \r"},
       {"back by 2: two backspaces",
        [](Console& c) {
          write_plain(c, "ABCDEFGHIJ");
