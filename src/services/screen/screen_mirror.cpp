@@ -552,29 +552,27 @@ std::uint64_t row_key(const Row& row) {
 // are not blank match, 0 when none does.
 int rows_moved(const ScreenMirror& mirror, const Screen& screen) {
   static_assert(screen_width % sizeof(std::uint64_t) == 0);
-  std::array<std::uint64_t, text_window_rows> wanted_keys{};
   std::array<std::uint64_t, text_window_rows> shown_keys{};
-  std::array<bool, text_window_rows> wanted_blank{};
-  for (std::size_t r = 0; r < text_window_rows; ++r) {
-    wanted_keys[r] = row_key(screen.cells[r]);
-    shown_keys[r] = row_key(mirror.shown[r]);
-    wanted_blank[r] = screen.cells[r] == blank_row;
+  for (std::size_t r = 0; r < text_window_rows; ++r) shown_keys[r] = row_key(mirror.shown[r]);
+  // matches[by + text_window_rows - 1]: the rows that match moved by `by`.
+  std::array<int, 2 * text_window_rows - 1> matches{};
+  for (std::size_t wanted = 0; wanted < text_window_rows; ++wanted) {
+    const Row& row = screen.cells[wanted];
+    if (row == blank_row) continue;
+    const std::uint64_t key = row_key(row);
+    for (std::size_t shown = 0; shown < text_window_rows; ++shown) {
+      if (shown != wanted && shown_keys[shown] == key && row == mirror.shown[shown])
+        ++matches[shown + text_window_rows - 1 - wanted];
+    }
   }
+  // Of moves that match as many rows, the least.
   int best = 0;
   int best_matches = 0;
   for (int by = 1 - text_window_rows; by < text_window_rows; ++by) {
-    if (by == 0) continue;
-    int matches = 0;
-    for (int r = std::max(0, -by); r < text_window_rows && r + by < text_window_rows; ++r) {
-      const auto wanted = static_cast<std::size_t>(r);
-      const auto shown = static_cast<std::size_t>(r + by);
-      if (!wanted_blank[wanted] && wanted_keys[wanted] == shown_keys[shown] &&
-          screen.cells[wanted] == mirror.shown[shown])
-        ++matches;
-    }
-    if (matches > best_matches) {
+    const int count = matches[static_cast<std::size_t>(by + text_window_rows - 1)];
+    if (count > best_matches) {
       best = by;
-      best_matches = matches;
+      best_matches = count;
     }
   }
   return best;
