@@ -629,11 +629,9 @@ std::size_t least_cost(const ScreenMirror& mirror, const Screen& screen, Opening
 struct BufferSink {
   std::array<char, 2048> bytes;  // the first length of them written
   std::size_t length = 0;
+  // A glyph or a control sequence: a few bytes, copied one at a time.
   void put(std::string_view text) {
-    if (length + text.size() <= bytes.size()) {
-      std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    }
-    length += text.size();
+    for (const char byte : text) put(byte);
   }
   void put(char byte) {
     if (length < bytes.size()) bytes[length] = byte;
