@@ -28,17 +28,13 @@ export class WasmSession {
     this.program = program;
     // No scrollback, as in the page: the screen is all there is.
     this.screen = new Terminal({ rows: 25, cols: 80, scrollback: 0, convertEol: true, allowProposedApi: true });
-    this.output = [];
     this.bells = 0;
     this.status = null;
     this.changed = () => {};
     this.screen.onBell(() => (this.bells += 1));
     this.screen.onWriteParsed(() => this.changed());
     this.host = new KorvaleHost({
-      write: bytes => {
-        this.output.push(Buffer.from(bytes));
-        this.screen.write(bytes);
-      },
+      write: bytes => this.screen.write(bytes),
       errorLine: text => console.error(text),
       ended: status => {
         this.status = status;
@@ -104,16 +100,6 @@ export class WasmSession {
       `status ${this.status}`,
       '',
     ].join('\n');
-  }
-
-  // The bytes as the terminal's reader gets them: each LF as CR LF.
-  outputAtTerminal() {
-    const bytes = [];
-    for (const byte of Buffer.concat(this.output)) {
-      if (byte === 10) bytes.push(13);
-      bytes.push(byte);
-    }
-    return Buffer.from(bytes);
   }
 
   // Plays the steps, then ends the run as a player would: a key once the key
