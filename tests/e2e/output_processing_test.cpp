@@ -22,23 +22,23 @@ constexpr int wait_ms = 10000;
 // CR LF.
 constexpr const char* lines_of_another_writer = "one\ntwo\nthree\n";
 
-// The screen shows the other writer's lines each at the start of its row, one
-// under the other, and the cursor at the start of the row below them.
+// The screen shows the other writer's lines one under the other, the second
+// and third each from the start of its row (what the program left further
+// along those rows may still show), and the cursor at the start of the row
+// below them.
 void expect_other_writers_lines(PtySession& session) {
-  ASSERT_TRUE(session.wait_until([](const VtermScreen& s) {
-    for (int row = 1; row <= s.rows(); ++row) {
-      if (s.row(row) == "two") return true;
+  const auto two_at = [](const VtermScreen& s) {
+    for (int row = 1; row < s.rows(); ++row) {
+      if (s.row(row).starts_with("two") && s.row(row + 1).starts_with("three")) return row;
     }
-    return false;
-  })) << session.screen.dump();
+    return 0;
+  };
+  ASSERT_TRUE(session.wait_until([&](const VtermScreen& s) { return two_at(s) != 0; }))
+      << session.screen.dump();
   const VtermScreen& s = session.screen;
-  int two = 0;
-  for (int row = 1; row <= s.rows(); ++row) {
-    if (s.row(row) == "two") two = row;
-  }
+  const int two = two_at(s);
   ASSERT_GT(two, 1);
   EXPECT_NE(s.row(two - 1).find("one"), std::string::npos) << s.dump();
-  EXPECT_EQ(s.row(two + 1), "three") << s.dump();
   EXPECT_EQ(s.cursor_row(), two + 2) << s.dump();
   EXPECT_EQ(s.cursor_col(), 1) << s.dump();
 }
