@@ -24,11 +24,11 @@ void apply_fit_rule(Console& console, std::size_t length) {
   if (length > static_cast<std::size_t>(free_space) && column != 1) write_line_end(console);
 }
 
-// Printable characters, no line end among them: on the screen one at a
-// time, to a stream as one piece.
+// Printable characters, no line end among them, in one piece: into the
+// screen as one change, or into a stream.
 void write_run(Console& console, std::string_view text) {
   if (console.output_is_terminal) {
-    for (const char c : text) write_char(console, static_cast<unsigned char>(c));
+    write_run_on_screen(console, text);
   } else {
     console.terminal.append(text);
     console.stream_column += static_cast<int>(text.size());

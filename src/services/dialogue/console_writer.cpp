@@ -24,6 +24,13 @@ void write_char(Console& console, unsigned char code) {
   }
 }
 
+// Kept out of line: inlined, it would make the printing routines too large
+// to be inlined where the stream's path runs.
+[[gnu::noinline]] void write_run_on_screen(Console& console, std::string_view text) {
+  screen_put_run(console.screen, text);
+  screen_changed(console);
+}
+
 void write_line_end(Console& console) {
   if (console.output_is_terminal) {
     screen_line_end(console.screen);

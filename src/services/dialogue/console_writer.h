@@ -4,9 +4,10 @@
 // screen (the 80x25 model, which the mirror brings the real terminal to at
 // show_screen, before every wait) when the standard output is a terminal,
 // otherwise the stream (line ends as CR LF, the stream column in place of
-// the screen column). The one exception: a text item or
-// a run of blanks printed to a stream goes into the output buffer as one
-// piece (write_run in console.cpp), keeping the stream column the same way.
+// the screen column). The one exception: a text item or a run of blanks
+// goes in as one piece (write_run in console.cpp): into the output buffer
+// for a stream, keeping the stream column the same way, and into the
+// model's row as one change for the screen (write_run_on_screen).
 #pragma once
 
 #include <string_view>
@@ -43,6 +44,9 @@ struct Console {
 void write_char(Console& console, unsigned char code);
 void write_line_end(Console& console);
 void write_beep(Console& console);
+// At a terminal: printable characters, no line end among them, put into the
+// model one after another as write_char puts each, and shown as one change.
+void write_run_on_screen(Console& console, std::string_view text);
 // Writes each character of `text` through the character writer; a '\n' in it
 // is a line end. No fit rule.
 void write_plain(Console& console, std::string_view text);

@@ -1,6 +1,8 @@
 #include "services/screen/screen.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 namespace korvale {
 
@@ -32,10 +34,22 @@ bool screen_line_end(Screen& screen) {
 }
 
 bool screen_put(Screen& screen, unsigned char code) {
-  const bool scrolled = at_phantom(screen) && screen_line_end(screen);
-  screen.cells[static_cast<std::size_t>(screen.row - 1)][static_cast<std::size_t>(screen.col - 1)] =
-      code;
-  ++screen.col;
+  const char byte = static_cast<char>(code);
+  return screen_put_run(screen, std::string_view(&byte, 1));
+}
+
+bool screen_put_run(Screen& screen, std::string_view run) {
+  bool scrolled = false;
+  while (!run.empty()) {
+    if (at_phantom(screen)) scrolled = screen_line_end(screen) || scrolled;
+    // As far as the row goes: the last code put leaves the full-row state.
+    const std::size_t room = static_cast<std::size_t>(screen_width + 1 - screen.col);
+    const std::string_view piece = run.substr(0, room);
+    std::copy(piece.begin(), piece.end(),
+              screen.cells[static_cast<std::size_t>(screen.row - 1)].begin() + (screen.col - 1));
+    screen.col += static_cast<int>(piece.size());
+    run.remove_prefix(piece.size());
+  }
   return scrolled;
 }
 

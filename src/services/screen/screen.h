@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace korvale {
 
@@ -50,6 +51,9 @@ constexpr int cursor_column(int col) {
 // Puts `code` at the output position and moves right; from the full-row state
 // it first ends the line. Returns true when that line end scrolled.
 bool screen_put(Screen& screen, unsigned char code);
+// Puts the codes of `run` one after another as screen_put does. Returns true
+// when a line end among them scrolled.
+bool screen_put_run(Screen& screen, std::string_view run);
 
 // Moves to column 1 of the next row; on the window's last row, scrolls rows
 // 1..24 up instead (row 1 is lost, row 24 becomes blank). Returns true when it

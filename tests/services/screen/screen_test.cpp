@@ -68,6 +68,39 @@ TEST(Screen, WrapOnLastWindowRowScrolls) {
   EXPECT_EQ(row_text(screen, 24), padded("B"));
 }
 
+// A run puts what its characters put one at a time: across the row's end,
+// from the full-row state, and scrolling on the window's last row.
+TEST(Screen, RunPutsWhatItsCharactersPutOneAtATime) {
+  struct Case {
+    int row;
+    int col;
+    std::size_t length;
+  };
+  const Case cases[] = {{1, 1, 0},  {1, 1, 80}, {1, 79, 4},    {1, 81, 1},
+                        {3, 5, 75}, {3, 5, 76}, {24, 78, 170}, {24, 81, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.row << "," << c.col << " " << c.length);
+    std::string text;
+    for (std::size_t i = 0; i < c.length; ++i) text += static_cast<char>('A' + i % 26);
+    Screen by_run;
+    Screen by_character;
+    for (Screen* screen : {&by_run, &by_character}) {
+      screen->row = c.row;
+      screen->col = c.col;
+    }
+    const bool run_scrolled = screen_put_run(by_run, text);
+    bool scrolled = false;
+    for (const char code : text)
+      scrolled = screen_put(by_character, static_cast<unsigned char>(code)) || scrolled;
+    EXPECT_EQ(run_scrolled, scrolled);
+    EXPECT_EQ(by_run.row, by_character.row);
+    EXPECT_EQ(by_run.col, by_character.col);
+    EXPECT_EQ(by_run.scrolled_rows, by_character.scrolled_rows);
+    for (int r = 1; r <= screen_height; ++r)
+      EXPECT_EQ(row_text(by_run, r), row_text(by_character, r)) << "row " << r;
+  }
+}
+
 TEST(Screen, ClearBlanksAllRowsAndHomes) {
   Screen screen;
   screen.cells[screen_height - 1].fill('Z');
