@@ -895,8 +895,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: korvale_terminal_bench [--baseline PROGRAM | --recorded-baseline]"
         " [--transcript FILE] [--quick] [--list] [--session FILE] [--unpinned] [--rounds N]"
-        " [--work DIR]"
-        " PROGRAM KEYS\n");
+        " [--work DIR] PROGRAM KEYS\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -767,9 +767,9 @@ void mirror_present(ScreenMirror& mirror, Terminal& terminal, const Screen& scre
   };
   std::array<Way, 4> ways{way({}, 0)};
   std::size_t count = 1;
-  // Any other way writes a byte at least (a line feed, an erase): none
-  // beats no opening when that writes one byte or none, which is drawn
-  // first when it may.
+  // Every other way writes a byte at least (a line feed, an erase), so none
+  // beats no opening when that writes one byte or none: no opening is drawn
+  // first when it may, and alone when it does.
   if (ways[0].least <= 1) {
     consider(ways[0]);
     count = 0;
